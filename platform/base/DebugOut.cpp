@@ -1,4 +1,4 @@
-#include "platform/debug/DebugOut.h"
+#include "platform/base/DebugOut.h"
 
 #include <cstdio>
 #include <cstdlib>
