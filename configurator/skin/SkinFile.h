@@ -21,7 +21,7 @@
 #include <QHash>
 #include <QString>
 
-namespace varnel {
+namespace kestrava {
 
 constexpr qsizetype kMaxSkinValueLength = 4095;
 constexpr qint64 kMaxSkinFileBytes = 4 << 20;
@@ -44,4 +44,4 @@ class SkinFile {
 // Reads one value straight from the file, like the private-profile string function.
 QString ReadSkinValue(const QString& skinFilePath, const QString& section, const QString& key);
 
-}  // namespace varnel
+}  // namespace kestrava
