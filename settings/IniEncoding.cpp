@@ -1,0 +1,222 @@
+#include "settings/IniEncoding.h"
+
+#include <array>
+#include <cstdint>
+
+namespace kestrava {
+
+namespace {
+
+// Code page 1252 from 0x80 to 0x9F; the five unassigned bytes map to the C1 controls, as
+// Windows' conversion does, so every byte round-trips.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+void AppendCodePoint(std::u16string& out, char32_t cp) {
+    if (cp < 0x10000) {
+        out.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    }
+}
+
+// Decodes one UTF-8 sequence at bytes[i]; returns its length, or 0 when it is not valid.
+std::size_t DecodeUtf8At(std::string_view bytes, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    std::size_t length;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        length = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        length = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        length = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (bytes.size() - i < length) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    char32_t cp;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = DecodeUtf8At(bytes, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool IsAscii(std::string_view bytes) {
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::u16string DecodeUtf16Le(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                            (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    return out;
+}
+
+std::u16string DecodeCp1252(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+    return out;
+}
+
+// The 1252 byte of a unit, or -1 when it has none.
+int Cp1252Byte(char16_t unit) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
+    for (std::size_t k = 0; k < kCp1252High.size(); ++k)
+        if (kCp1252High[k] == unit) return static_cast<int>(0x80 + k);
+    return -1;
+}
+
+bool HasLoneSurrogate(std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i])) {
+            if (i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        if (IsLowSurrogate(text[i])) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    char32_t cp;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = DecodeUtf8At(text, i, cp);
+        if (n == 0) {
+            out.push_back(kReplacement);
+            ++i;
+        } else {
+            AppendCodePoint(out, cp);
+            i += n;
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (IsHighSurrogate(cp) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (IsHighSurrogate(cp) || IsLowSurrogate(cp)) {
+            cp = kReplacement;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+DecodedIniText DecodeIniBytes(std::string_view bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return {DecodeUtf16Le(bytes.substr(2)), IniEncoding::Utf16Le};
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return {Utf8ToUtf16(bytes.substr(3)), IniEncoding::Utf8Bom};
+    if (IsAscii(bytes)) return {DecodeCp1252(bytes), IniEncoding::Ascii};
+    if (IsValidUtf8(bytes)) return {Utf8ToUtf16(bytes), IniEncoding::Utf8};
+    return {DecodeCp1252(bytes), IniEncoding::Ansi};
+}
+
+bool FitsEncoding(std::u16string_view text, IniEncoding encoding) {
+    switch (encoding) {
+        case IniEncoding::Utf16Le:
+            return true;
+        case IniEncoding::Utf8:
+        case IniEncoding::Utf8Bom:
+            return !HasLoneSurrogate(text);
+        case IniEncoding::Ansi:
+            for (char16_t u : text)
+                if (Cp1252Byte(u) < 0) return false;
+            return true;
+        case IniEncoding::Ascii:
+            for (char16_t u : text)
+                if (u >= 0x80) return false;
+            return true;
+    }
+    return false;
+}
+
+std::string EncodeIniText(std::u16string_view text, IniEncoding encoding) {
+    std::string out;
+    switch (encoding) {
+        case IniEncoding::Utf16Le:
+            out.reserve(2 + text.size() * 2);
+            out += "\xFF\xFE";
+            for (char16_t u : text) {
+                out.push_back(static_cast<char>(u & 0xFF));
+                out.push_back(static_cast<char>(u >> 8));
+            }
+            return out;
+        case IniEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+        case IniEncoding::Utf8:
+            return Utf16ToUtf8(text);
+        case IniEncoding::Ansi:
+        case IniEncoding::Ascii:
+            out.reserve(text.size());
+            for (char16_t u : text) {
+                const int b = Cp1252Byte(u);
+                const bool fits = b >= 0 && (encoding == IniEncoding::Ansi || b < 0x80);
+                out.push_back(fits ? static_cast<char>(b) : '?');
+            }
+            return out;
+    }
+    return out;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,330 @@
+#include "settings/IniFile.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "settings/IniEncoding.h"
+
+namespace kestrava {
+
+namespace {
+
+constexpr std::size_t npos = std::size_t(-1);
+// GetPrivateProfileInt reads the value into a buffer of 30 units.
+constexpr std::size_t kIntBufferUnits = 30;
+
+char16_t FoldCase(char16_t u) {
+    if (u >= u'A' && u <= u'Z') return u + 32;
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;            // Latin-1
+    if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return u + 32;         // Greek
+    if (u >= 0x410 && u <= 0x42F) return u + 32;                       // Cyrillic
+    if (u >= 0x400 && u <= 0x40F) return u + 80;
+    return u;
+}
+
+std::u16string Name(std::string_view utf8) { return std::u16string(TrimBlanks(Utf8ToUtf16(utf8))); }
+
+// A value as the text functions return it: one pair of matching quotes around it removed.
+std::u16string_view Unquote(std::u16string_view value) {
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+// A text may not end its line early: cut it at the first line break or zero unit.
+std::u16string_view SingleLine(std::u16string_view text) {
+    const std::size_t end = text.find_first_of(std::u16string_view(u"\r\n\0", 3));
+    return end == npos ? text : text.substr(0, end);
+}
+
+int DigitValue(char16_t u) {
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'z') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'Z') return u - u'A' + 10;
+    return -1;
+}
+
+int HexValue(char16_t u) {
+    const int v = DigitValue(u);
+    return v >= 0 && v < 16 ? v : -1;
+}
+
+// What RtlUnicodeStringToInteger does with base 0.
+int32_t ParseProfileInt(std::u16string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] <= u' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    unsigned base = 10;
+    if (i + 1 < text.size() && text[i] == u'0') {
+        const char16_t prefix = text[i + 1];
+        base = prefix == u'x' ? 16 : prefix == u'o' ? 8 : prefix == u'b' ? 2 : 10;
+        if (base != 10) i += 2;
+    }
+    uint32_t total = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = DigitValue(text[i]);
+        if (digit < 0 || static_cast<unsigned>(digit) >= base) break;
+        total = total * base + static_cast<uint32_t>(digit);
+    }
+    if (negative) total = 0u - total;
+    return static_cast<int32_t>(total);
+}
+
+std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
+
+bool IsIniBlank(char16_t u) {
+    return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n' || u == u'\v' || u == u'\f' || u == 0x1A;
+}
+
+std::u16string_view TrimBlanks(std::u16string_view text) {
+    while (!text.empty() && IsIniBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsIniBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool IniNamesEqual(std::u16string_view a, std::u16string_view b) {
+    a = TrimBlanks(a);
+    b = TrimBlanks(b);
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+std::u16string EncodeStruct(const void* data, std::size_t size) {
+    static const char16_t kDigits[] = u"0123456789ABCDEF";
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::u16string out;
+    out.resize(size * 2 + 2);
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i * 2] = kDigits[bytes[i] >> 4];
+        out[i * 2 + 1] = kDigits[bytes[i] & 15];
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    }
+    out[size * 2] = kDigits[sum >> 4];
+    out[size * 2 + 1] = kDigits[sum & 15];
+    return out;
+}
+
+IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t size) {
+    if (text.size() != size * 2 + 2) return IniStructState::WrongLength;
+    std::vector<uint8_t> decoded(size + 1);
+    for (std::size_t i = 0; i <= size; ++i) {
+        const int high = HexValue(text[i * 2]);
+        const int low = HexValue(text[i * 2 + 1]);
+        if (high < 0 || low < 0) return IniStructState::NotHex;
+        decoded[i] = static_cast<uint8_t>(high << 4 | low);
+    }
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + decoded[i]);
+    if (sum != decoded[size]) return IniStructState::BadChecksum;
+    if (size > 0) std::memcpy(data, decoded.data(), size);
+    return IniStructState::Ok;
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+    IniDocument doc;
+    doc.loadState_ = IniLoadState::Loaded;
+    DecodedIniText decoded = DecodeIniBytes(bytes);
+    doc.encoding_ = decoded.encoding;
+    std::u16string_view rest = decoded.text;
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(u'\n');
+        std::u16string_view text = rest.substr(0, end);
+        rest = end == npos ? std::u16string_view() : rest.substr(end + 1);
+        if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
+
+        Line line;
+        line.text = std::u16string(text);
+        const std::u16string_view trimmed = TrimBlanks(text);
+        if (text.size() <= kMaxIniLineUnits && !trimmed.empty() && trimmed.front() != u';') {
+            const std::size_t close = trimmed.rfind(u']');
+            const std::size_t equals = trimmed.find(u'=');
+            if (trimmed.front() == u'[' && close != npos && close > 0) {
+                line.kind = LineKind::Section;
+                line.name = std::u16string(TrimBlanks(trimmed.substr(1, close - 1)));
+            } else if (equals != npos) {
+                line.kind = LineKind::Entry;
+                line.name = std::u16string(TrimBlanks(trimmed.substr(0, equals)));
+                line.value = std::u16string(TrimBlanks(trimmed.substr(equals + 1)));
+            }
+        }
+        doc.lines_.push_back(std::move(line));
+    }
+    return doc;
+}
+
+IniDocument IniDocument::Load(const std::filesystem::path& path) {
+    IniDocument doc;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        doc.loadState_ = error ? IniLoadState::Unreadable : IniLoadState::Missing;
+        return doc;
+    }
+    const auto size = std::filesystem::file_size(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (error || size > kMaxIniFileBytes || !in) {
+        doc.loadState_ = IniLoadState::Unreadable;
+        return doc;
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        doc.loadState_ = IniLoadState::Unreadable;
+        return doc;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return Parse(bytes);
+}
+
+std::size_t IniDocument::FindSection(std::u16string_view name) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == LineKind::Section && IniNamesEqual(lines_[i].name, name)) return i;
+    return npos;
+}
+
+std::size_t IniDocument::FindEntry(std::size_t sectionLine, std::u16string_view key) const {
+    for (std::size_t i = sectionLine + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i)
+        if (lines_[i].kind == LineKind::Entry && IniNamesEqual(lines_[i].name, key)) return i;
+    return npos;
+}
+
+const IniDocument::Line* IniDocument::FindEntryLine(std::string_view section, std::string_view key) const {
+    const std::size_t s = FindSection(Name(section));
+    if (s == npos) return nullptr;
+    const std::size_t e = FindEntry(s, Name(key));
+    return e == npos ? nullptr : &lines_[e];
+}
+
+bool IniDocument::HasSection(std::string_view section) const { return FindSection(Name(section)) != npos; }
+
+bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
+    return FindEntryLine(section, key) != nullptr;
+}
+
+std::optional<std::u16string> IniDocument::RawValue(std::string_view section, std::string_view key) const {
+    const Line* line = FindEntryLine(section, key);
+    if (!line) return std::nullopt;
+    return line->value;
+}
+
+std::u16string IniDocument::GetText(std::string_view section, std::string_view key,
+                                    std::u16string_view defaultText) const {
+    const Line* line = FindEntryLine(section, key);
+    std::u16string_view text = line ? Unquote(line->value) : defaultText;
+    return std::u16string(text.substr(0, kIniTextBufferUnits - 1));
+}
+
+int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
+    const Line* line = FindEntryLine(section, key);
+    if (!line) return defaultValue;
+    const std::u16string_view text = Unquote(line->value).substr(0, kIntBufferUnits - 1);
+    if (text.empty()) return defaultValue;
+    return ParseProfileInt(text);
+}
+
+IniStructState IniDocument::CheckStruct(std::string_view section, std::string_view key,
+                                        std::size_t size) const {
+    const Line* line = FindEntryLine(section, key);
+    if (!line) return IniStructState::Missing;
+    if (line->value.size() != size * 2 + 2) return IniStructState::WrongLength;
+    std::vector<uint8_t> scratch(size);
+    return DecodeStruct(line->value, scratch.data(), size);
+}
+
+bool IniDocument::GetStruct(std::string_view section, std::string_view key, void* data,
+                            std::size_t size) const {
+    const Line* line = FindEntryLine(section, key);
+    return line && DecodeStruct(line->value, data, size) == IniStructState::Ok;
+}
+
+std::vector<std::u16string> IniDocument::SectionNames() const {
+    std::vector<std::u16string> names;
+    for (const Line& line : lines_)
+        if (line.kind == LineKind::Section) names.push_back(line.name);
+    return names;
+}
+
+std::vector<std::u16string> IniDocument::KeyNames(std::string_view section) const {
+    std::vector<std::u16string> names;
+    const std::size_t s = FindSection(Name(section));
+    if (s == npos) return names;
+    for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i)
+        if (lines_[i].kind == LineKind::Entry) names.push_back(lines_[i].name);
+    return names;
+}
+
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::u16string value) {
+    const std::u16string sectionName = Name(section);
+    const std::u16string keyName = Name(key);
+    Line entry;
+    entry.kind = LineKind::Entry;
+    entry.name = keyName;
+    entry.value = std::u16string(TrimBlanks(value));
+    entry.text = keyName + u"=" + value;
+
+    std::size_t s = FindSection(sectionName);
+    if (s == npos) {
+        Line header;
+        header.kind = LineKind::Section;
+        header.name = sectionName;
+        header.text = u"[" + sectionName + u"]";
+        lines_.push_back(std::move(header));
+        lines_.push_back(std::move(entry));
+        return;
+    }
+    const std::size_t e = FindEntry(s, keyName);
+    if (e != npos) {
+        entry.name = lines_[e].name;
+        entry.text = entry.name + u"=" + value;
+        lines_[e] = std::move(entry);
+        return;
+    }
+    std::size_t insertAt = s + 1;
+    for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i)
+        if (lines_[i].kind == LineKind::Entry) insertAt = i + 1;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+}
+
+void IniDocument::SetText(std::string_view section, std::string_view key, std::u16string_view text) {
+    SetValue(section, key, std::u16string(SingleLine(text)));
+}
+
+void IniDocument::SetInt(std::string_view section, std::string_view key, int32_t value) {
+    SetValue(section, key, Ascii(std::to_string(value)));
+}
+
+void IniDocument::SetStruct(std::string_view section, std::string_view key, const void* data,
+                            std::size_t size) {
+    SetValue(section, key, EncodeStruct(data, size));
+}
+
+IniEncoding IniDocument::EncodingForSave() const {
+    for (const Line& line : lines_)
+        if (!FitsEncoding(line.text, encoding_)) return IniEncoding::Utf16Le;
+    return encoding_;
+}
+
+std::string IniDocument::Serialize() const {
+    std::size_t units = 0;
+    for (const Line& line : lines_) units += line.text.size() + 2;
+    std::u16string text;
+    text.reserve(units);
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += u"\r\n";
+    }
+    return EncodeIniText(text, EncodingForSave());
+}
+
+bool IniDocument::Save(const std::filesystem::path& path) const {
+    if (loadState_ == IniLoadState::Unreadable) return false;
+    return WriteFileAtomically(path, Serialize());
+}
+
+}  // namespace kestrava

@@ -1,0 +1,122 @@
+#pragma once
+// INI files with the semantics of the Windows private-profile functions, so files move between
+// platforms unchanged: names matched ignoring case and surrounding blanks (first match wins),
+// integers read like GetPrivateProfileInt, struct blobs as upper-case hex plus a checksum byte,
+// CR LF line ends. A file is loaded into an IniDocument, changed in memory and saved in one
+// pass; a save goes to a temporary file that then replaces the old one.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrava {
+
+// How a file's text is stored. Ascii covers new files and files without any non-ASCII byte.
+enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
+
+// Limits on what is taken from a file.
+constexpr std::size_t kMaxIniFileBytes = 16u << 20;   // larger files are not read (nor overwritten)
+constexpr std::size_t kMaxIniLineUnits = 1u << 17;    // longer lines are kept but never matched
+constexpr std::size_t kIniTextBufferUnits = 8192;     // a text read gives at most 8191 units
+
+enum class IniLoadState { Missing, Loaded, Unreadable };
+
+// Result of a struct blob read, for tools that report what is wrong in a file.
+enum class IniStructState { Ok, Missing, WrongLength, NotHex, BadChecksum };
+
+class IniDocument {
+  public:
+    IniDocument() = default;
+
+    // A missing file gives an empty document; an unreadable or oversized one an empty
+    // document that refuses to be saved over the file.
+    static IniDocument Load(const std::filesystem::path& path);
+    static IniDocument Parse(std::string_view bytes);
+
+    IniLoadState LoadState() const { return loadState_; }
+    IniEncoding Encoding() const { return encoding_; }
+
+    // Lookups. Names are UTF-8; they are trimmed and compared ignoring case.
+    bool HasSection(std::string_view section) const;
+    bool HasKey(std::string_view section, std::string_view key) const;
+    // The value as stored (blanks around it removed), or nothing when the key is missing.
+    std::optional<std::u16string> RawValue(std::string_view section, std::string_view key) const;
+    // Like GetPrivateProfileString into an 8192-unit buffer: quotes around the value removed,
+    // at most 8191 units.
+    std::u16string GetText(std::string_view section, std::string_view key,
+                           std::u16string_view defaultText = {}) const;
+    // Like GetPrivateProfileInt: missing or empty value gives the default; else optional sign,
+    // decimal or 0x/0o/0b prefixed digits up to the first other character, modulo 2^32.
+    int32_t GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const;
+    // Like GetPrivateProfileStruct; the destination changes only when the read succeeds.
+    bool GetStruct(std::string_view section, std::string_view key, void* data, std::size_t size) const;
+    IniStructState CheckStruct(std::string_view section, std::string_view key, std::size_t size) const;
+
+    // Section names in file order (duplicates included) and the key names of the first
+    // section matching a name.
+    std::vector<std::u16string> SectionNames() const;
+    std::vector<std::u16string> KeyNames(std::string_view section) const;
+
+    // Changes. A new section goes to the end of the file, a new key after the last key of its
+    // section. Names are written trimmed; a text is cut at its first line break or zero unit so
+    // it can never add lines to the file.
+    void SetText(std::string_view section, std::string_view key, std::u16string_view text);
+    void SetInt(std::string_view section, std::string_view key, int32_t value);
+    void SetStruct(std::string_view section, std::string_view key, const void* data, std::size_t size);
+
+    // The bytes a save writes: the file's own encoding where every text fits it, else
+    // UTF-16LE with BOM; CR LF after every line.
+    std::string Serialize() const;
+    IniEncoding EncodingForSave() const;
+    // Atomic replace of path; false when nothing was written.
+    bool Save(const std::filesystem::path& path) const;
+
+  private:
+    enum class LineKind { Other, Section, Entry };
+    struct Line {
+        LineKind kind = LineKind::Other;
+        std::u16string text;   // the line as written (without its line end)
+        std::u16string name;   // trimmed section or key name
+        std::u16string value;  // trimmed value of an entry
+    };
+
+    // Index of the first section line matching name, or npos.
+    std::size_t FindSection(std::u16string_view name) const;
+    // Index of the first entry line of that section matching key, or npos.
+    std::size_t FindEntry(std::size_t sectionLine, std::u16string_view key) const;
+    const Line* FindEntryLine(std::string_view section, std::string_view key) const;
+    void SetValue(std::string_view section, std::string_view key, std::u16string value);
+
+    std::vector<Line> lines_;
+    IniEncoding encoding_ = IniEncoding::Ascii;
+    IniLoadState loadState_ = IniLoadState::Missing;
+};
+
+// The private-profile struct form: each byte as two upper-case hex digits, then the checksum
+// byte (sum of the bytes modulo 256) the same way.
+std::u16string EncodeStruct(const void* data, std::size_t size);
+IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t size);
+
+// Names compared the way the profile functions do: surrounding blanks ignored, case ignored.
+bool IniNamesEqual(std::u16string_view a, std::u16string_view b);
+std::u16string_view TrimBlanks(std::u16string_view text);
+bool IsIniBlank(char16_t unit);
+
+// Text conversions used by the engine and its users.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Writes bytes to path atomically: a temporary file in the same folder, then a rename over the
+// old file (a symbolic link is followed, so it is the link's target that is replaced).
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Tests watch which files are written; an empty function removes the observer.
+using FileWriteObserver = std::function<void(const std::filesystem::path&)>;
+void SetFileWriteObserver(FileWriteObserver observer);
+
+}  // namespace kestrava

@@ -1,0 +1,204 @@
+#include "settings/SettingsFiles.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/base/DebugOut.h"
+
+namespace kestrava {
+
+namespace {
+
+constexpr const char* kSetting = "Setting";
+
+struct IntKey {
+    const char* written;
+    const char* read;
+    std::size_t offset;
+};
+
+// The integers of a profile file in the order they are written. "LtFlag " is the historical
+// spelling; names are trimmed, so both name the same entry.
+const IntKey kIntKeys[] = {
+    {"MediaOption", "MediaOption", offsetof(ProfileBlock, MediaOption)},
+    {"HDDKeyboard", "HDDKeyboard", offsetof(ProfileBlock, HDDKeyboard)},
+    {"LtSwitch", "LtSwitch", offsetof(ProfileBlock, LtSwitch)},
+    {"LtEffectType", "LtEffectType", offsetof(ProfileBlock, LtEffectType)},
+    {"LtFlag ", "LtFlag", offsetof(ProfileBlock, LtFlag)},
+    {"iRGBRed", "iRGBRed", offsetof(ProfileBlock, iRGBRed)},
+    {"iRGBGreen", "iRGBGreen", offsetof(ProfileBlock, iRGBGreen)},
+    {"iRGBBlue", "iRGBBlue", offsetof(ProfileBlock, iRGBBlue)},
+    {"iCrlSliderPos", "iCrlSliderPos", offsetof(ProfileBlock, iCrlSliderPos)},
+    {"iResponTime", "iResponTime", offsetof(ProfileBlock, iResponTime)},
+    {"iLtPulsation", "iLtPulsation", offsetof(ProfileBlock, iLtPulsation)},
+    {"LtColor", "LtColor", offsetof(ProfileBlock, LtColor)},
+    {"LtControl", "LtControl", offsetof(ProfileBlock, LtControl)},
+    {"LtSaving", "LtSaving", offsetof(ProfileBlock, LtSaving)},
+    {"LtTimeout", "LtTimeout", offsetof(ProfileBlock, LtTimeout)},
+    {"PollingRate", "PollingRate", offsetof(ProfileBlock, PollingRate)},
+};
+
+std::string Numbered(const char* prefix, int number) { return prefix + std::to_string(number); }
+
+int32_t LoadInt(const ProfileBlock& p, std::size_t offset) {
+    int32_t value;
+    std::memcpy(&value, reinterpret_cast<const char*>(&p) + offset, sizeof value);
+    return value;
+}
+
+void StoreInt(ProfileBlock& p, std::size_t offset, int32_t value) {
+    std::memcpy(reinterpret_cast<char*>(&p) + offset, &value, sizeof value);
+}
+
+// The text of a fixed field: up to its first zero unit, never past its end.
+std::u16string_view FieldText(const char16_t* field, std::size_t units) {
+    return {field, static_cast<std::size_t>(std::find(field, field + units, u'\0') - field)};
+}
+
+// Longer texts are cut to the field; the field always ends with a zero unit.
+void StoreText(char16_t* field, std::size_t units, std::u16string_view text) {
+    const std::size_t n = std::min(text.size(), units - 1);
+    std::copy_n(text.begin(), n, field);
+    std::fill(field + n, field + units, u'\0');
+}
+
+// What a macro entry blob from a file must satisfy before anyone walks it.
+void BoundMacroEntry(MacroKeyInfo& entry) {
+    if (entry.EventCount > kMaxMacroEvents) entry.EventCount = kMaxMacroEvents;
+    entry.Name[kMacroNameUnits - 1] = u'\0';
+    entry.ProgramPath[kProgramPathUnits - 1] = u'\0';
+}
+
+bool CanOpenForReading(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
+    return in.good();
+}
+
+}  // namespace
+
+std::string GetSettingsFolder() {
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config && config[0] == '/') {
+        base = config;
+    } else if (home && home[0] != '\0') {
+        base = std::string(home) + "/.config";
+    } else {
+        return {};
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    return base + "/Kestrava/";
+}
+
+std::filesystem::path ConfigFilePath(const std::string& folder) { return folder + "config.ini"; }
+std::filesystem::path ConfigFolderPath(const std::string& folder) { return folder + "config/"; }
+std::filesystem::path MacroLibraryPath(const std::string& folder) { return folder + "sequence.dat"; }
+
+std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber) {
+    return folder + "config/" + Numbered("Default", profileNumber) + ".gkp";
+}
+
+int32_t CurrentProfileFromFile(int32_t stored) { return stored > kProfileCount - 1 ? 0 : stored; }
+
+void ReadProfileFile(ProfileBlock& p, const IniDocument& file) {
+    StoreText(p.ProFileName, kProfileNameUnits, file.GetText(kSetting, "ProFileName"));
+    StoreText(p.GameFile, kGameFileUnits, file.GetText(kSetting, "GameFile"));
+    for (const IntKey& key : kIntKeys) StoreInt(p, key.offset, file.GetInt(kSetting, key.read, -1));
+    for (int k = 0; k < 6; ++k) p.ModifyKey[k] = file.GetInt(kSetting, Numbered("ModifyKey", k), -1);
+    file.GetStruct(kSetting, "standardKey", p.standardkey, sizeof p.standardkey);
+    file.GetStruct(kSetting, "GKey", p.GKey, sizeof p.GKey);
+    for (int k = 0; k < kMacroEntryCount; ++k) {
+        MacroKeyInfo& entry = p.MacroKeyInfo[k];
+        if (file.GetStruct(kSetting, Numbered("MacroKeyInfo", k), &entry, sizeof entry)) BoundMacroEntry(entry);
+    }
+    file.GetStruct(kSetting, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
+}
+
+void ReadProfileFile(ProfileBlock& profile, const std::filesystem::path& path) {
+    ReadProfileFile(profile, IniDocument::Load(path));
+}
+
+void WriteProfileFile(const ProfileBlock& p, IniDocument& file) {
+    file.SetText(kSetting, "ProFileName", FieldText(p.ProFileName, kProfileNameUnits));
+    file.SetText(kSetting, "GameFile", FieldText(p.GameFile, kGameFileUnits));
+    for (const IntKey& key : kIntKeys) file.SetInt(kSetting, key.written, LoadInt(p, key.offset));
+    for (int k = 0; k < 6; ++k) file.SetInt(kSetting, Numbered("ModifyKey", k), p.ModifyKey[k]);
+    file.SetStruct(kSetting, "standardkey", p.standardkey, sizeof p.standardkey);
+    file.SetStruct(kSetting, "GKey", p.GKey, sizeof p.GKey);
+    for (int k = 0; k < kMacroEntryCount; ++k)
+        file.SetStruct(kSetting, Numbered("MacroKeyInfo", k), &p.MacroKeyInfo[k], sizeof(MacroKeyInfo));
+    file.SetStruct(kSetting, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
+}
+
+bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& path) {
+    IniDocument file = IniDocument::Load(path);
+    WriteProfileFile(profile, file);
+    return file.Save(path);
+}
+
+bool LoadAllSettings(SettingsRecord& record) { return LoadAllSettings(record, GetSettingsFolder()); }
+
+bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
+    IniDocument config = IniDocument::Load(ConfigFilePath(folder));
+    record.CurrentProfile = CurrentProfileFromFile(config.GetInt(kSetting, "CurrentProfile", -1));
+    record.KeyboardPlugIn = config.GetInt(kSetting, "KeyboardPlugIn", -1);
+    bool configChanged = false;
+    for (int n = 0; n < kProfileCount; ++n) {
+        ProfileBlock& profile = record.Profiles[n];
+        const std::filesystem::path path = ProfileFilePath(folder, n);
+        if (!CanOpenForReading(path)) {
+            SetProfileDefaults(profile, n);
+            continue;
+        }
+        ReadProfileFile(profile, path);
+        const std::string name = Numbered("Default", n);
+        config.SetStruct(name, name, &profile, sizeof profile);
+        configChanged = true;
+    }
+    if (configChanged) config.Save(ConfigFilePath(folder));
+    return true;
+}
+
+bool SaveAllSettings(const SettingsRecord& record) { return SaveAllSettings(record, GetSettingsFolder()); }
+
+bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
+    IniDocument config = IniDocument::Load(ConfigFilePath(folder));
+    config.SetInt(kSetting, "CurrentProfile", record.CurrentProfile);
+    config.SetInt(kSetting, "KeyboardPlugIn", record.KeyboardPlugIn);
+    bool ok = config.Save(ConfigFilePath(folder));
+    for (int n = 0; n < kProfileCount; ++n)
+        ok = WriteProfileFile(record.Profiles[n], ProfileFilePath(folder, n)) && ok;
+    return ok;
+}
+
+bool RecordExportName(int profileNumberPlusOne, std::u16string_view title) {
+    return RecordExportName(profileNumberPlusOne, title, GetSettingsFolder());
+}
+
+bool RecordExportName(int profileNumberPlusOne, std::u16string_view title, const std::string& folder) {
+    IniDocument config = IniDocument::Load(ConfigFilePath(folder));
+    config.SetText("FileName", Numbered("Profile", profileNumberPlusOne), title);
+    return config.Save(ConfigFilePath(folder));
+}
+
+bool CreateSettingsFolders(const std::string& folder) {
+    std::error_code error;
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    if (std::filesystem::create_directory(ConfigFolderPath(folder), error))
+        DebugOut("CreateDirectory config!\n");
+    return std::filesystem::is_directory(ConfigFolderPath(folder), error);
+}
+
+bool WriteFirstStartSettings(SettingsRecord& record, const std::string& folder) {
+    CreateSettingsFolders(folder);
+    SetAllProfileDefaults(record);
+    return SaveAllSettings(record, folder);
+}
+
+}  // namespace kestrava
