@@ -1,0 +1,59 @@
+#pragma once
+// Messages between and inside our programs. A window is found by its exact title and receives
+// posted (message, wParam, lParam) triples, as window messages do on Windows. On Linux each
+// endpoint is a Unix datagram socket in the private runtime folder; only datagrams sent by
+// processes of the same user are delivered.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace kestrava {
+
+// Message numbers shared by both programs and outside senders.
+constexpr uint32_t kWmQuit = 0x0012;              // closes the receiving program
+constexpr uint32_t WM_APPLY_ALL_SETTING = 1224;   // WM_USER + 200
+constexpr uint32_t kWmTaskbarUnpin = 10023;       // asks the monitor to remove the pin
+constexpr uint32_t WM_HOOKED_KEY = 0x40A;         // captured key, inside the configurator
+
+// Socket path of the endpoint with this title, empty when the title cannot name one (empty,
+// too long for a socket address) or the runtime folder is not private.
+QString EndpointPath(const QString& title);
+
+// True when a live endpoint holds the title. An endpoint left behind by a dead process is
+// removed and not found.
+bool FindEndpoint(const QString& title);
+
+// Posts the message to the endpoint with this title without waiting for it to be handled.
+// False when there is no such endpoint or its queue is full; the message is then dropped.
+bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lParam);
+
+// One window's mailbox. Messages arrive through the Qt event loop of the thread that owns it.
+class Endpoint : public QObject {
+    Q_OBJECT
+public:
+    explicit Endpoint(QObject* parent = nullptr);
+    ~Endpoint() override;
+
+    // Takes the title (giving up any previous one), like setting a window's title. False when a
+    // live endpoint of another window already holds it or no socket can be made.
+    bool Open(const QString& title);
+    void Close();
+    bool IsOpen() const;
+    QString Title() const;
+
+signals:
+    void messageReceived(quint32 message, quint64 wParam, qint64 lParam);
+
+private:
+    void ReadPending();
+
+    struct Socket;
+    std::unique_ptr<Socket> socket_;
+    QString title_;
+    quint64 generation_ = 0;
+};
+
+}  // namespace kestrava
