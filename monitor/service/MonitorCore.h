@@ -1,0 +1,65 @@
+#pragma once
+// The monitor's behaviour, free of any window system: start-up, the configurator's messages, the
+// foreground watcher, and device, session and power events. COstrumDlg feeds it events on the
+// window thread; everything here runs on that thread.
+
+#include <cstdint>
+#include <string>
+
+#include "monitor/service/MonitorPorts.h"
+#include "settings/SettingsRecord.h"
+
+namespace kestrava::ostrum {
+
+class MonitorCore {
+public:
+    explicit MonitorCore(MonitorPorts ports);
+
+    SettingsRecord& Settings() { return m_settings; }
+    const SettingsRecord& Settings() const { return m_settings; }
+
+    // Start-up, split where the window registers its notifications in between.
+    void ReportSettingsFolder();
+    bool DiscoverAtStart();    // up to ten attempts; resumes the reader when the keyboard is there
+    void FinishStart();        // settings, profile, tray, KeyboardPlugIn, LinkStart
+    void InitSetting();
+
+    // A message taken from the window's endpoint. Values outside their ranges are ignored.
+    void HandleMessage(uint32_t message, int64_t wParam, int64_t lParam);
+    void TaskbarUnpin();
+
+    // Timer 2.
+    void ForegroundWatcher();
+
+    // The reader saw the keyboard switch profile; called on the window thread.
+    void OnKeyboardProfileSwitch(int profile);
+
+    void OnDeviceArrival(const std::string& interfaceName);
+    void OnDeviceRemoval(const std::string& interfaceName);
+    void OnConsoleConnect();
+    void OnConsoleDisconnect();
+    void OnResume();
+
+    void AttachKeyboard(bool resumeReader);
+    void DetachKeyboard();
+
+    // Tray item 2026 (before the loop ends) and the window's destruction.
+    void ExitFromTray();
+    void OnDestroy();
+
+private:
+    bool EnumVenderThenHandle();
+    void StoreProfileFromKeyboard();
+    void SelectAndAnnounce(int profile);
+    void SaveSettings();
+    void CloseConfigurator();
+
+    MonitorPorts m_ports;
+    SettingsRecord m_settings{};
+};
+
+// Whether a profile's GameFile names the foreground program: whole paths, letter case ignored.
+bool GameFileMatches(const char16_t (&gameFile)[kGameFileUnits], const std::string& foregroundPath);
+bool IsProfileNumber(int64_t value);
+
+}  // namespace kestrava::ostrum

@@ -1,0 +1,83 @@
+#pragma once
+// What the monitor's logic needs from the world, as small interfaces: the keyboard link, the
+// other program's window, the settings files, the tray, the foreground program and the shell.
+// The window wires the real pieces in; tests wire fakes.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "settings/SettingsRecord.h"
+
+namespace kestrava::ostrum {
+
+// The keyboard link: discovery, commands, the push of all settings, and the reader thread.
+class KeyboardLink {
+public:
+    virtual ~KeyboardLink() = default;
+    virtual bool EnumHidVender() = 0;
+    virtual bool EnumHidHandle() = 0;
+    virtual bool DiscoverKeyboard() = 0;
+    virtual bool DevicePresent() const = 0;
+    virtual void SetDevicePresent(bool present) = 0;
+    virtual std::string GetFwVersion() = 0;
+    virtual int ReadCurProfile() = 0;
+    virtual void SelectProfile(int profile) = 0;
+    virtual void LinkStart() = 0;
+    // Reloads the record from the settings files and writes all four profiles into the keyboard.
+    virtual void ApplySettingsToKeyboard(SettingsRecord& record) = 0;
+    // Lets the reader thread run; resuming a running reader changes nothing.
+    virtual void ResumeReader() = 0;
+};
+
+// Windows of other programs, found by exact title.
+class PeerWindows {
+public:
+    virtual ~PeerWindows() = default;
+    virtual bool Exists(const std::string& title) = 0;
+    // False when no window has that title: the message is then simply not posted.
+    virtual bool Post(const std::string& title, uint32_t message, int64_t wParam, int64_t lParam) = 0;
+};
+
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual std::string Folder() = 0;
+    virtual bool ConfigExists() = 0;
+    // Creates the settings folder and its config sub-folder; true when the sub-folder was made.
+    virtual bool CreateFolders() = 0;
+    virtual void Load(SettingsRecord& record) = 0;
+    virtual bool Save(const SettingsRecord& record) = 0;
+};
+
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    virtual void Show() = 0;  // showing an icon that is already there changes nothing
+    virtual void Hide() = 0;
+};
+
+class ForegroundSource {
+public:
+    virtual ~ForegroundSource() = default;
+    // Full image path of the program owning the foreground window; empty when it cannot be told.
+    virtual std::string ForegroundProgramPath() = 0;
+};
+
+class Shell {
+public:
+    virtual ~Shell() = default;
+    virtual void RemovePin(const std::string& shortcutName) = 0;
+};
+
+struct MonitorPorts {
+    KeyboardLink& link;
+    PeerWindows& peers;
+    SettingsStore& settings;
+    TrayIcon& tray;
+    ForegroundSource& foreground;
+    Shell& shell;
+    std::function<void(int milliseconds)> sleep;
+};
+
+}  // namespace kestrava::ostrum

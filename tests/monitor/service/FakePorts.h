@@ -1,0 +1,127 @@
+#pragma once
+// Fakes of the monitor's ports that write every call into one shared log, so tests can check
+// both what happened and in which order.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "monitor/service/MonitorCore.h"
+#include "monitor/service/MonitorMessages.h"
+
+namespace kestrava::ostrum::testing {
+
+using Log = std::vector<std::string>;
+
+struct FakeLink : KeyboardLink {
+    explicit FakeLink(Log& log) : log(log) {}
+    Log& log;
+    bool keyboardThere = true;
+    int keyboardProfile = 0;
+    bool present = false;
+    int readerResumes = 0;
+
+    bool EnumHidVender() override { log.push_back("EnumHidVender"); return keyboardThere; }
+    bool EnumHidHandle() override {
+        log.push_back("EnumHidHandle");
+        if (keyboardThere) present = true;
+        return keyboardThere;
+    }
+    bool DiscoverKeyboard() override {
+        log.push_back("DiscoverKeyboard");
+        if (keyboardThere) present = true;
+        return keyboardThere;
+    }
+    bool DevicePresent() const override { return present; }
+    void SetDevicePresent(bool value) override { present = value; }
+    std::string GetFwVersion() override { log.push_back("GetFwVersion"); return "01.07"; }
+    int ReadCurProfile() override { log.push_back("ReadCurProfile"); return keyboardThere ? keyboardProfile : 0; }
+    void SelectProfile(int profile) override {
+        log.push_back("SelectProfile " + std::to_string(profile));
+        keyboardProfile = profile;
+    }
+    void LinkStart() override { log.push_back("LinkStart"); }
+    void ApplySettingsToKeyboard(SettingsRecord&) override { log.push_back("ApplySettingsToKeyboard"); }
+    void ResumeReader() override { log.push_back("ResumeReader"); ++readerResumes; }
+};
+
+struct FakePeers : PeerWindows {
+    explicit FakePeers(Log& log) : log(log) {}
+    Log& log;
+    bool configuratorOpen = true;
+
+    bool Exists(const std::string& title) override { return title == kConfiguratorTitle && configuratorOpen; }
+    bool Post(const std::string& title, uint32_t message, int64_t wParam, int64_t lParam) override {
+        if (!Exists(title)) return false;
+        log.push_back("Post " + title + " " + std::to_string(message) + " " + std::to_string(wParam) + " " +
+                      std::to_string(lParam));
+        return true;
+    }
+};
+
+// Saves keep a copy of what was written, as the files would.
+struct FakeSettings : SettingsStore {
+    explicit FakeSettings(Log& log) : log(log) {}
+    Log& log;
+    bool configExists = true;
+    bool writable = true;
+    SettingsRecord stored{};
+    int saves = 0;
+
+    std::string Folder() override { return "/home/u/.config/Kestrava/"; }
+    bool ConfigExists() override { return configExists; }
+    bool CreateFolders() override { log.push_back("CreateFolders"); return true; }
+    void Load(SettingsRecord& record) override { log.push_back("Load"); record = stored; }
+    bool Save(const SettingsRecord& record) override {
+        log.push_back("Save profile=" + std::to_string(record.CurrentProfile) +
+                      " plugin=" + std::to_string(record.KeyboardPlugIn));
+        ++saves;
+        if (!writable) return false;
+        stored = record;
+        configExists = true;
+        return true;
+    }
+};
+
+struct FakeTray : TrayIcon {
+    explicit FakeTray(Log& log) : log(log) {}
+    Log& log;
+    bool shown = false;
+    void Show() override { log.push_back("TrayShow"); shown = true; }
+    void Hide() override { log.push_back("TrayHide"); shown = false; }
+};
+
+struct FakeForeground : ForegroundSource {
+    std::string path;
+    int lookups = 0;
+    std::string ForegroundProgramPath() override { ++lookups; return path; }
+};
+
+struct FakeShell : Shell {
+    explicit FakeShell(Log& log) : log(log) {}
+    Log& log;
+    void RemovePin(const std::string& name) override { log.push_back("RemovePin " + name); }
+};
+
+// A monitor core over fakes, with a log that tests clear between steps.
+struct CoreFixture {
+    Log log;
+    FakeLink link{log};
+    FakePeers peers{log};
+    FakeSettings settings{log};
+    FakeTray tray{log};
+    FakeForeground foreground;
+    FakeShell shell{log};
+    std::vector<int> sleeps;
+    MonitorCore core{MonitorPorts{link, peers, settings, tray, foreground, shell,
+                                  [this](int ms) { sleeps.push_back(ms); }}};
+
+    CoreFixture() { SetAllProfileDefaults(settings.stored); }
+};
+
+inline void SetGameFile(ProfileBlock& profile, const std::u16string& path) {
+    std::fill(std::begin(profile.GameFile), std::end(profile.GameFile), u'\0');
+    std::copy(path.begin(), path.end(), profile.GameFile);
+}
+
+}  // namespace kestrava::ostrum::testing

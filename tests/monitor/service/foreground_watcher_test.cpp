@@ -1,0 +1,139 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "FakePorts.h"
+
+namespace kestrava::ostrum::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr char kGame[] = "/opt/games/Nebula/bin/nebula";
+
+// Keyboard attached, profile 0 active; each Tick() is one period of timer 2.
+struct Watcher : CoreFixture {
+    Watcher() {
+        link.present = true;
+        core.Settings().CurrentProfile = 0;
+    }
+    void Bind(int profile, const std::u16string& path) { SetGameFile(core.Settings().Profiles[profile], path); }
+    void Tick() { core.ForegroundWatcher(); }
+};
+
+TEST(ForegroundWatcher, GameInFrontSwitchesOnceAndStaysWhenItLeaves) {
+    Watcher w;
+    w.Bind(1, u"/opt/games/Nebula/bin/nebula");
+    w.foreground.path = kGame;
+    w.Tick();
+    EXPECT_THAT(w.log, ElementsAre("SelectProfile 1", "Save profile=1 plugin=0", "Post Kestrava 1224 1 20"));
+    w.log.clear();
+    for (int i = 0; i < 3; ++i) w.Tick();
+    w.foreground.path = "/usr/bin/xterm";
+    w.Tick();
+    EXPECT_THAT(w.log, IsEmpty());
+    EXPECT_EQ(w.core.Settings().CurrentProfile, 1);
+    EXPECT_EQ(w.foreground.lookups, 5);  // one look-up per tick, however many profiles name a game
+}
+
+TEST(ForegroundWatcher, KeyboardDetachedOrNoGameBoundLooksNothingUp) {
+    Watcher detached;
+    detached.Bind(2, u"/opt/games/Nebula/bin/nebula");
+    detached.link.present = false;
+    detached.foreground.path = kGame;
+    detached.Tick();
+    Watcher unbound;
+    unbound.foreground.path = kGame;
+    unbound.Tick();
+    EXPECT_EQ(detached.foreground.lookups + unbound.foreground.lookups, 0);
+    EXPECT_THAT(detached.log, IsEmpty());
+    EXPECT_THAT(unbound.log, IsEmpty());
+}
+
+struct MatchCase {
+    std::u16string gameFile;
+    std::string foreground;
+    bool switches;
+};
+
+class GameFileMatching : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(GameFileMatching, WholePathIgnoringLetterCase) {
+    Watcher w;
+    w.Bind(3, GetParam().gameFile);
+    w.foreground.path = GetParam().foreground;
+    w.Tick();
+    EXPECT_EQ(w.core.Settings().CurrentProfile, GetParam().switches ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GameFileMatching,
+    ::testing::Values(MatchCase{u"/opt/games/Nebula/bin/nebula", kGame, true},
+                      MatchCase{u"/OPT/Games/NEBULA/bin/Nebula", kGame, true},
+                      MatchCase{u"/opt/jeux/Élan/élan", "/opt/jeux/élan/ÉLAN", true},
+                      MatchCase{u"nebula", kGame, false},  // a name without folder never matches
+                      MatchCase{u"/opt/games/Nebula/bin/nebula2", kGame, false},
+                      MatchCase{u"/opt/games/Nebula/bin/nebul", kGame, false},
+                      MatchCase{u"/opt/games/Nebula/bin/nebula", "", false}));  // foreground unknown
+
+TEST(ForegroundWatcher, GameBoundToTwoProfilesEndsOnTheLaterOneWithoutHopping) {
+    Watcher w;
+    w.Bind(1, u"/opt/games/Nebula/bin/nebula");
+    w.Bind(2, u"/opt/games/Nebula/bin/nebula");
+    w.foreground.path = kGame;
+    w.Tick();
+    EXPECT_THAT(w.log, ElementsAre("SelectProfile 2", "Save profile=2 plugin=0", "Post Kestrava 1224 2 20"));
+    w.log.clear();
+    w.Tick();
+    w.Tick();
+    EXPECT_THAT(w.log, IsEmpty());
+
+    // The user picks the other profile of the same game on the keyboard: the watcher keeps it.
+    w.core.OnKeyboardProfileSwitch(1);
+    w.log.clear();
+    w.Tick();
+    EXPECT_THAT(w.log, IsEmpty());
+    EXPECT_EQ(w.core.Settings().CurrentProfile, 1);
+}
+
+TEST(ForegroundWatcher, ProfileLeftOnTheKeyboardWhileTheGameRunsIsSwitchedBack) {
+    Watcher w;
+    w.Bind(1, u"/opt/games/Nebula/bin/nebula");
+    w.foreground.path = kGame;
+    w.Tick();
+    w.core.OnKeyboardProfileSwitch(0);
+    w.log.clear();
+    w.Tick();
+    EXPECT_THAT(w.log, ElementsAre("SelectProfile 1", "Save profile=1 plugin=0", "Post Kestrava 1224 1 20"));
+}
+
+TEST(ForegroundWatcher, WithoutConfiguratorSwitchesAndSavesButPostsNothing) {
+    Watcher w;
+    w.peers.configuratorOpen = false;
+    w.Bind(2, u"/opt/games/Nebula/bin/nebula");
+    w.foreground.path = kGame;
+    w.Tick();
+    EXPECT_THAT(w.log, ElementsAre("SelectProfile 2", "Save profile=2 plugin=0"));
+}
+
+TEST(ForegroundWatcher, GameFileFillingItsWholeFieldIsReadWithinIt) {
+    Watcher w;
+    std::u16string full(kGameFileUnits, u'a');
+    full[0] = u'/';
+    w.Bind(1, full);
+    w.foreground.path = "/" + std::string(kGameFileUnits - 1, 'A');
+    w.Tick();
+    EXPECT_EQ(w.core.Settings().CurrentProfile, 1);
+}
+
+TEST(ForegroundWatcher, StoredProfileOutsideTheFourStillSwitchesToTheGame) {
+    Watcher w;
+    w.core.Settings().CurrentProfile = -1;  // what an unreadable config.ini gives
+    w.Bind(0, u"/opt/games/Nebula/bin/nebula");
+    w.foreground.path = kGame;
+    w.Tick();
+    EXPECT_EQ(w.core.Settings().CurrentProfile, 0);
+}
+
+}  // namespace
+}  // namespace kestrava::ostrum::testing
