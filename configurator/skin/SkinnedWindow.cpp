@@ -1,0 +1,161 @@
+#include "configurator/skin/SkinnedWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "configurator/skin/SkinPicture.h"
+
+namespace kestrava {
+
+namespace {
+
+QString& ProgramFolderValue() {
+    static QString folder;
+    return folder;
+}
+
+QString PicturePath(const QString& skinFolder, QString value) {
+    // Skin files written on Windows separate folders with '\'.
+    value.replace(u'\\', u'/');
+    return skinFolder + value;
+}
+
+}  // namespace
+
+QString ProgramFolder() {
+    QString& folder = ProgramFolderValue();
+    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + u'/';
+    return folder;
+}
+
+void SetProgramFolder(const QString& folder) {
+    ProgramFolderValue() = folder.endsWith(u'/') || folder.isEmpty() ? folder : folder + u'/';
+}
+
+CBitmapBtn* CreateSkinButton(QWidget* parent, const SkinButtonPos& entry, const QImage& normal,
+                             const QImage& over, const QImage& down, const QImage& disabled) {
+    auto* button = new CBitmapBtn(parent);
+    const QRect rect = SkinRect(entry);
+    button->setGeometry(rect);
+    QPixmap images[4];
+    const QImage* sources[4] = {&normal, &over, &down, &disabled};
+    for (int i = 0; i < 4; ++i) CutStateBitmap(images[i], *sources[i], rect);
+    button->SetStateImages(images[0], images[1], images[2], images[3]);
+    button->show();
+    return button;
+}
+
+SkinnedWindow::SkinnedWindow(QWidget* parent, Kind kind) : QDialog(parent), kind_(kind) {
+    if (kind == Kind::Panel) {
+        setWindowFlags(Qt::Widget);
+    } else {
+        setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    }
+    // The background picture covers every pixel: nothing to erase.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+SkinnedWindow::~SkinnedWindow() = default;
+
+void SkinnedWindow::LoadWindowSkin(const QString& skinFileName, const std::function<void()>& placeControls,
+                                   const QString& disabledKey) {
+    const QString folder = ProgramFolder();
+    LoadWindowSkinFrom(folder + skinFileName, folder + QStringLiteral("Skins/"), placeControls, disabledKey);
+}
+
+void SkinnedWindow::LoadWindowSkinFrom(const QString& skinFilePath, const QString& skinFolder,
+                                       const std::function<void()>& placeControls,
+                                       const QString& disabledKey) {
+    skin_ = SkinFile::Load(skinFilePath);
+    const QString screen = QStringLiteral("SCREEN");
+    const QString maskName = skin_.Value(screen, QStringLiteral("Mask"));
+    const QString normalName = skin_.Value(screen, QStringLiteral("Normal"));
+    const QString downName = skin_.Value(screen, QStringLiteral("Down"));
+    const QString overName = skin_.Value(screen, QStringLiteral("Over"));
+    const QString disabledName = skin_.Value(screen, disabledKey);
+
+    LoadSkinPicture(PicturePath(skinFolder, maskName), mask_);
+    LoadSkinPicture(PicturePath(skinFolder, normalName), normal_);
+    LoadSkinPicture(PicturePath(skinFolder, downName), down_);
+    LoadSkinPicture(PicturePath(skinFolder, overName), over_);
+    LoadSkinPicture(PicturePath(skinFolder, disabledName), disabled_);
+    QImage background;
+    const QSize size = LoadSkinPicture(PicturePath(skinFolder, normalName), background);
+    background_ = QPixmap::fromImage(std::move(background));
+
+    // A missing background keeps the window's size rather than making it vanish.
+    if (!size.isEmpty()) {
+        if (kind_ == Kind::Panel) {
+            setGeometry(QRect(QPoint(0, 0), size));
+        } else {
+            setFixedSize(size);
+        }
+    }
+    update();
+
+    if (placeControls) placeControls();
+    over_ = down_ = normal_ = disabled_ = QImage();
+
+    outline_ = CreateRegionFromMask(mask_);
+    if (outline_ && !outline_->isEmpty()) setMask(*outline_);
+}
+
+SkinButtonPos SkinnedWindow::ButtonPos(int number) const {
+    return ParseButtonPos(skin_.Value(QStringLiteral("BUTTONPOS"), QString::number(number)).toStdU16String());
+}
+
+CBitmapBtn* SkinnedWindow::CreateSkinButton(int number) {
+    return kestrava::CreateSkinButton(this, ButtonPos(number), normal_, over_, down_, disabled_);
+}
+
+void SkinnedWindow::PaintTexts(QPainter&) {}
+
+void SkinnedWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (background_.isNull() || background_.width() < width() || background_.height() < height()) {
+        painter.fillRect(rect(), Qt::black);
+    }
+    painter.drawPixmap(0, 0, background_);
+    PaintTexts(painter);
+}
+
+QWidget* SkinnedWindow::DragTarget() { return window(); }
+
+void SkinnedWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
+    }
+    QWidget* target = DragTarget();
+    // The window system moves the window where it can (Wayland needs it); else we do.
+    if (QWindow* handle = target->windowHandle(); handle && handle->startSystemMove()) return;
+    dragOffset_ = event->globalPosition().toPoint() - target->pos();
+}
+
+void SkinnedWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) {
+        DragTarget()->move(event->globalPosition().toPoint() - *dragOffset_);
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape and Enter close dialogs, never panels: a panel hands keys on to its window.
+    if (kind_ == Kind::Panel) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SkinnedWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) dragOffset_.reset();
+    QDialog::mouseReleaseEvent(event);
+}
+
+}  // namespace kestrava
