@@ -232,9 +232,12 @@ std::vector<std::string> CheckMacroLibraryFile(const IniDocument& file) {
     if (!file.HasSection(kMacros)) return {"missing section [Macros]"};
     const std::optional<int32_t> number = CheckInteger(file, kMacros, "number", findings);
     if (!number) return findings.Take();
-    CheckRange("\"number\":", *number, 0, kMaxLibraryMacros, findings);
-    const int count = std::clamp<int32_t>(*number, 0, kMaxLibraryMacros);
-    for (int i = 0; i < count; ++i) CheckMacroItem(file, i, findings);
+    // A count out of range says the file is damaged; its items are not worth a line each.
+    if (*number < 0 || *number > kMaxLibraryMacros) {
+        CheckRange("\"number\":", *number, 0, kMaxLibraryMacros, findings);
+        return findings.Take();
+    }
+    for (int i = 0; i < *number; ++i) CheckMacroItem(file, i, findings);
     return findings.Take();
 }
 
