@@ -1,0 +1,18 @@
+#pragma once
+// The program that owns the window in the foreground.
+
+#include <QString>
+
+namespace kestrava {
+
+struct ForegroundProgramInfo {
+    qint64 pid = 0;
+    QString path;      // full path of its executable, empty when unknown
+    QString baseName;  // file name part of path
+};
+
+// One look-up of the active window's process. Empty when there is no display, no active window,
+// the window names no process or the process's executable cannot be read (another user's).
+ForegroundProgramInfo ForegroundProgram();
+
+}  // namespace kestrava

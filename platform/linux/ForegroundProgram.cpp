@@ -1,0 +1,100 @@
+#include "platform/ForegroundProgram.h"
+
+#include "platform/base/DebugOut.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+
+namespace kestrava {
+namespace {
+
+// One X connection, kept between look-ups and remade when the display changes or breaks.
+class DisplayLink {
+public:
+    ~DisplayLink() { Drop(); }
+
+    xcb_ewmh_connection_t* Get(int* screen) {
+        const char* env = std::getenv("DISPLAY");
+        std::string display = env ? env : "";
+        if (connection_ && (display != display_ || xcb_connection_has_error(connection_))) Drop();
+        if (!connection_ && !Connect(display)) return nullptr;
+        *screen = screen_;
+        return &ewmh_;
+    }
+
+private:
+    bool Connect(const std::string& display) {
+        if (display.empty()) {
+            Complain("ForegroundProgram: no X display, foreground program unknown");
+            return false;
+        }
+        connection_ = xcb_connect(display.c_str(), &screen_);
+        if (xcb_connection_has_error(connection_) ||
+            !xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(connection_, &ewmh_), nullptr)) {
+            xcb_disconnect(connection_);
+            connection_ = nullptr;
+            Complain("ForegroundProgram: cannot reach the X display " + display);
+            return false;
+        }
+        display_ = display;
+        complained_ = false;
+        return true;
+    }
+    void Drop() {
+        if (!connection_) return;
+        xcb_ewmh_connection_wipe(&ewmh_);
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+    }
+    // Once per loss of the display, not once a second.
+    void Complain(const std::string& line) {
+        if (!complained_) DebugOut(line);
+        complained_ = true;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_ewmh_connection_t ewmh_{};
+    int screen_ = 0;
+    std::string display_;
+    bool complained_ = false;
+};
+
+QString ExecutableOf(qint64 pid) {
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char target[PATH_MAX];
+    ssize_t length = readlink(link.c_str(), target, sizeof(target));
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof(target))) return {};
+    return QString::fromLocal8Bit(target, static_cast<qsizetype>(length));
+}
+
+}  // namespace
+
+ForegroundProgramInfo ForegroundProgram() {
+    static std::mutex lock;
+    static DisplayLink link;
+    std::lock_guard<std::mutex> guard(lock);
+
+    int screen = 0;
+    xcb_ewmh_connection_t* ewmh = link.Get(&screen);
+    if (!ewmh) return {};
+    xcb_window_t window = XCB_NONE;
+    if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, screen), &window, nullptr) ||
+        window == XCB_NONE)
+        return {};
+    uint32_t pid = 0;
+    if (!xcb_ewmh_get_wm_pid_reply(ewmh, xcb_ewmh_get_wm_pid(ewmh, window), &pid, nullptr) || pid == 0)
+        return {};
+    ForegroundProgramInfo info;
+    info.pid = pid;
+    info.path = ExecutableOf(pid);
+    info.baseName = info.path.mid(info.path.lastIndexOf('/') + 1);
+    return info;
+}
+
+}  // namespace kestrava

@@ -1,0 +1,133 @@
+#include "platform/ForegroundProgram.h"
+
+#include "platform/base/DebugOut.h"
+#include "tests/platform/PlatformTestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrava {
+namespace {
+
+// Restores DISPLAY when a test ends.
+class DisplayVariable {
+public:
+    DisplayVariable() : had_(std::getenv("DISPLAY") != nullptr), saved_(had_ ? std::getenv("DISPLAY") : "") {}
+    ~DisplayVariable() {
+        if (had_)
+            setenv("DISPLAY", saved_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+private:
+    bool had_;
+    std::string saved_;
+};
+
+TEST(ForegroundProgramTest, NoDisplayGivesNothingAndOneDebugLine) {
+    DisplayVariable restore;
+    unsetenv("DISPLAY");
+    std::vector<std::string> lines;
+    SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+    ForegroundProgramInfo first = ForegroundProgram();
+    ForegroundProgramInfo second = ForegroundProgram();
+    SetDebugSink({});
+    EXPECT_TRUE(first.path.isEmpty());
+    EXPECT_TRUE(second.path.isEmpty());
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// A virtual X server with a window manager that keeps _NET_ACTIVE_WINDOW, and windows made here
+// that claim to belong to any process.
+class ForegroundUnderXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::App();
+        QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        QString wm = QStandardPaths::findExecutable("matchbox-window-manager");
+        if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "Xvfb or matchbox-window-manager is not installed";
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(test::WaitFor([&] { return server_.canReadLine(); }));
+        display_ = ":" + QString::fromUtf8(server_.readLine()).trimmed();
+        setenv("DISPLAY", display_.toUtf8().constData(), 1);
+        manager_.start(wm, {"-use_titlebar", "no"});
+        ASSERT_TRUE(manager_.waitForStarted());
+        connection_ = xcb_connect(display_.toUtf8().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection_));
+    }
+    void TearDown() override {
+        if (connection_) xcb_disconnect(connection_);
+        for (QProcess* p : {&manager_, &server_, &owner_}) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
+
+    xcb_atom_t Atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        free(reply);
+        return atom;
+    }
+
+    // An ordinary top-level window; pid 0 leaves out _NET_WM_PID.
+    void MapWindowOf(uint32_t pid) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        if (pid != 0)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                                32, 1, &pid);
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+    }
+
+    QString display_;
+    QProcess server_;
+    QProcess manager_;
+    QProcess owner_;
+    xcb_connection_t* connection_ = nullptr;
+    DisplayVariable restore_;
+};
+
+TEST_F(ForegroundUnderXvfbTest, FollowsTheActiveWindowToItsProcessImage) {
+    QString sleep = QStandardPaths::findExecutable("sleep");
+    owner_.start(sleep, {"60"});
+    ASSERT_TRUE(owner_.waitForStarted());
+    const QString sleepImage = QFileInfo(sleep).canonicalFilePath();
+
+    MapWindowOf(static_cast<uint32_t>(owner_.processId()));
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().path == sleepImage; }))
+        << ForegroundProgram().path.toStdString();
+    ForegroundProgramInfo game = ForegroundProgram();
+    EXPECT_EQ(game.pid, owner_.processId());
+    EXPECT_EQ(game.baseName, QFileInfo(sleepImage).fileName());
+
+    MapWindowOf(static_cast<uint32_t>(getpid()));
+    const QString ownImage = QFileInfo("/proc/self/exe").canonicalFilePath();
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().path == ownImage; }));
+    EXPECT_EQ(ForegroundProgram().baseName, "platform_tests");
+}
+
+TEST_F(ForegroundUnderXvfbTest, WindowNamingNoProcessGivesNothing) {
+    MapWindowOf(static_cast<uint32_t>(getpid()));
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == getpid(); }));
+    MapWindowOf(0);
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == 0; }));
+    EXPECT_TRUE(ForegroundProgram().path.isEmpty());
+}
+
+}  // namespace
+}  // namespace kestrava
