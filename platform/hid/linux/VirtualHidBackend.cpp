@@ -1,0 +1,320 @@
+#include "platform/hid/linux/VirtualHidBackend.h"
+
+#include "platform/base/DebugOut.h"
+#include "platform/hid/linux/FrameSocket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace kestrava {
+namespace {
+
+using wire::Frame;
+using wire::MessageType;
+using wire::ReceiveStatus;
+
+constexpr char kPathPrefix[] = "kestrava-sim/";
+constexpr int kReplyTimeoutMs = 5000;
+constexpr int kReconnectMs = 250;
+
+struct VirtualPath {
+    uint32_t generation = 0;
+    uint8_t collection = 0;
+};
+
+bool ParsePath(const std::string& path, VirtualPath* out) {
+    unsigned long generation = 0, collection = 0;
+    char extra = 0;
+    if (path.rfind(kPathPrefix, 0) != 0) return false;
+    if (std::sscanf(path.c_str() + std::strlen(kPathPrefix), "%lu/%lu%c", &generation, &collection, &extra) != 2)
+        return false;
+    if (generation > UINT32_MAX || collection >= wire::kMaxCollections) return false;
+    *out = {uint32_t(generation), uint8_t(collection)};
+    return true;
+}
+
+std::string MakePath(uint32_t generation, uint8_t collection) {
+    return kPathPrefix + std::to_string(generation) + "/" + std::to_string(collection);
+}
+
+// One request and its reply on a fresh or given connection.
+bool Exchange(int fd, MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply) {
+    if (!wire::SendFrame(fd, type, payload)) return false;
+    for (;;) {
+        if (wire::ReceiveFrame(fd, reply, kReplyTimeoutMs, wire::kMaxRequestBytes) != ReceiveStatus::Ok) return false;
+        if (reply.type == replyType) return true;
+        if (reply.type != MessageType::InputReport) return false;
+    }
+}
+
+class VirtualHidDevice : public HidDevice {
+public:
+    VirtualHidDevice(int fd, const HidCollectionInfo& info) : fd_(fd), info_(info) {
+        cancelFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    ~VirtualHidDevice() override {
+        close(fd_);
+        if (cancelFd_ >= 0) close(cancelFd_);
+    }
+
+    bool SetFeature(std::span<const uint8_t> data) override {
+        if (info_.featureReportLength == 0) return false;
+        return Request(MessageType::SetFeature, data);
+    }
+
+    bool GetFeature(std::span<uint8_t> data) override {
+        if (info_.featureReportLength == 0 || data.empty() || data.size() > UINT16_MAX) return false;
+        std::lock_guard lock(mutex_);
+        if (gone_) return false;
+        auto payload = wire::Writer().U16(uint16_t(data.size())).U8(data[0]).Take();
+        Frame reply;
+        if (!Exchange(fd_, MessageType::GetFeature, payload, MessageType::GetFeatureReply, reply)) {
+            gone_ = true;
+            return false;
+        }
+        wire::Reader r(reply.payload);
+        bool ok = r.U8() != 0 && r.ok();
+        auto bytes = r.Rest();
+        if (!ok) return false;
+        std::memset(data.data(), 0, data.size());
+        std::memcpy(data.data(), bytes.data(), std::min(bytes.size(), data.size()));
+        return true;
+    }
+
+    bool Write(std::span<const uint8_t> data) override {
+        if (info_.outputReportLength == 0) return false;
+        return Request(MessageType::Write, data);
+    }
+
+    int Read(std::span<uint8_t> buffer, int timeoutMs) override {
+        if (info_.inputReportLength == 0) return WaitForCancel(timeoutMs);
+        if (gone_) return -1;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        for (;;) {
+            int left = timeoutMs < 0 ? -1 : int(std::max<long long>(0,
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+            Frame frame;
+            switch (wire::ReceiveFrame(fd_, frame, left, wire::kMaxRequestBytes, cancelFd_)) {
+            case ReceiveStatus::Ok:
+                if (frame.type != MessageType::InputReport) continue;
+                std::memcpy(buffer.data(), frame.payload.data(), std::min(frame.payload.size(), buffer.size()));
+                return int(std::min(frame.payload.size(), buffer.size()));
+            case ReceiveStatus::Cancelled:
+                DrainCancel();
+                return 0;
+            case ReceiveStatus::TimedOut:
+                return 0;
+            case ReceiveStatus::Closed:
+            case ReceiveStatus::Failed:
+                gone_ = true;
+                return -1;
+            }
+        }
+    }
+
+    void CancelRead() override {
+        uint64_t one = 1;
+        if (write(cancelFd_, &one, sizeof(one)) < 0) DebugOut("VirtualHidDevice: cancel failed");
+    }
+
+private:
+    bool Request(MessageType type, std::span<const uint8_t> data) {
+        std::lock_guard lock(mutex_);
+        if (gone_) return false;
+        Frame reply;
+        if (!Exchange(fd_, type, data, MessageType::Result, reply)) {
+            gone_ = true;
+            return false;
+        }
+        return !reply.payload.empty() && reply.payload[0] != 0;
+    }
+
+    int WaitForCancel(int timeoutMs) {
+        pollfd p{cancelFd_, POLLIN, 0};
+        while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {}
+        DrainCancel();
+        return 0;
+    }
+
+    void DrainCancel() {
+        uint64_t count = 0;
+        while (read(cancelFd_, &count, sizeof(count)) > 0) {}
+    }
+
+    int fd_;
+    int cancelFd_ = -1;
+    HidCollectionInfo info_;
+    std::mutex mutex_;
+    std::atomic<bool> gone_{false};
+};
+
+}  // namespace
+
+VirtualHidBackend::VirtualHidBackend(std::string socketPath)
+    : socketPath_(socketPath.empty() ? wire::DefaultSocketPath() : std::move(socketPath)) {}
+
+VirtualHidBackend::~VirtualHidBackend() { StopWatching(); }
+
+bool VirtualHidBackend::Enumerate(std::vector<HidCollectionInfo>& collections) {
+    collections.clear();
+    int fd = wire::ConnectSocket(socketPath_);
+    if (fd < 0) return true;  // no simulator: no keyboard
+    Frame reply;
+    bool ok = Exchange(fd, MessageType::Enumerate, {}, MessageType::EnumerateReply, reply);
+    close(fd);
+    if (!ok) return false;
+    wire::Reader r(reply.payload);
+    bool plugged = r.U8() != 0;
+    uint32_t generation = r.U32();
+    size_t count = std::min<size_t>(r.U8(), wire::kMaxCollections);
+    for (size_t i = 0; i < count && plugged; ++i) {
+        uint8_t index = 0;
+        HidCollectionInfo info = wire::DecodeCollection(r, &index);
+        if (!r.ok()) return false;
+        info.path = MakePath(generation, index);
+        collections.push_back(info);
+    }
+    return r.ok();
+}
+
+HidError VirtualHidBackend::Probe(const std::string& path) {
+    std::vector<HidCollectionInfo> collections;
+    if (!Enumerate(collections)) return HidError::Failed;
+    for (const auto& c : collections)
+        if (c.path == path) return HidError::None;
+    return HidError::NotFound;
+}
+
+std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidAccess access, HidError* error) {
+    HidError ignored;
+    HidError& result = error ? *error : ignored;
+    VirtualPath where;
+    if (!ParsePath(path, &where)) {
+        result = HidError::NotFound;
+        return nullptr;
+    }
+    int fd = wire::ConnectSocket(socketPath_);
+    if (fd < 0) {
+        result = HidError::NotFound;
+        return nullptr;
+    }
+    auto payload = wire::Writer().U32(where.generation).U8(where.collection)
+                       .U8(access == HidAccess::ReadWrite ? 1 : 0).Take();
+    Frame reply;
+    if (!Exchange(fd, MessageType::Open, payload, MessageType::OpenReply, reply)) {
+        close(fd);
+        result = HidError::Failed;
+        return nullptr;
+    }
+    wire::Reader r(reply.payload);
+    auto status = HidError(r.U8());
+    uint8_t index = 0;
+    HidCollectionInfo info = wire::DecodeCollection(r, &index);
+    if (status != HidError::None || !r.ok()) {
+        close(fd);
+        result = status == HidError::None ? HidError::Failed : status;
+        return nullptr;
+    }
+    info.path = path;
+    result = HidError::None;
+    return std::make_unique<VirtualHidDevice>(fd, info);
+}
+
+int VirtualHidBackend::StartWatching() {
+    if (watcher_.joinable()) return notifyRead_;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd_ < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    notifyRead_ = fds[0];
+    notifyWrite_ = fds[1];
+    lastPlugged_ = false;
+    watcher_ = std::thread([this] { WatchLoop(); });
+    return notifyRead_;
+}
+
+std::vector<VirtualPlugEvent> VirtualHidBackend::TakePlugEvents() {
+    char drain[64];
+    while (notifyRead_ >= 0 && read(notifyRead_, drain, sizeof(drain)) > 0) {}
+    std::lock_guard lock(eventsMutex_);
+    std::vector<VirtualPlugEvent> taken(events_.begin(), events_.end());
+    events_.clear();
+    return taken;
+}
+
+void VirtualHidBackend::StopWatching() {
+    if (!watcher_.joinable()) return;
+    uint64_t one = 1;
+    if (write(stopFd_, &one, sizeof(one)) < 0) DebugOut("VirtualHidBackend: cannot stop the watcher");
+    watcher_.join();
+    for (int* fd : {&stopFd_, &notifyRead_, &notifyWrite_}) {
+        close(*fd);
+        *fd = -1;
+    }
+}
+
+void VirtualHidBackend::WatchLoop() {
+    for (;;) {
+        if (!WatchOnce()) return;
+        pollfd p{stopFd_, POLLIN, 0};
+        if (poll(&p, 1, kReconnectMs) > 0) return;
+    }
+}
+
+// One connection's worth of watching; false when asked to stop.
+bool VirtualHidBackend::WatchOnce() {
+    int fd = wire::ConnectSocket(socketPath_);
+    if (fd < 0) return true;
+    bool keepGoing = true;
+    if (wire::SendFrame(fd, MessageType::Watch, {})) {
+        for (;;) {
+            Frame frame;
+            auto status = wire::ReceiveFrame(fd, frame, -1, wire::kMaxRequestBytes, stopFd_);
+            if (status == ReceiveStatus::Cancelled) {
+                keepGoing = false;
+                break;
+            }
+            if (status != ReceiveStatus::Ok) break;
+            if (frame.type != MessageType::PlugEvent) continue;
+            wire::Reader r(frame.payload);
+            bool plugged = r.U8() != 0;
+            uint32_t generation = r.U32();
+            if (!r.ok()) break;
+            if (plugged) {
+                bool reattached = lastPlugged_ && generation != lastGeneration_;
+                if (reattached) PushEvent(false);
+                if (!lastPlugged_ || reattached) PushEvent(true);
+            } else if (lastPlugged_) {
+                PushEvent(false);
+            }
+            lastPlugged_ = plugged;
+            lastGeneration_ = generation;
+        }
+    }
+    close(fd);
+    if (lastPlugged_) PushEvent(false);
+    lastPlugged_ = false;
+    return keepGoing;
+}
+
+void VirtualHidBackend::PushEvent(bool plugged) {
+    {
+        std::lock_guard lock(eventsMutex_);
+        events_.push_back({plugged});
+    }
+    char one = 1;
+    if (write(notifyWrite_, &one, 1) < 0 && errno != EAGAIN) DebugOut("VirtualHidBackend: cannot signal an event");
+}
+
+}  // namespace kestrava

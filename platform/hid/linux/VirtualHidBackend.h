@@ -1,0 +1,68 @@
+#pragma once
+// HidBackend over kestrava-sim, the virtual keyboard, reached through its Unix socket.
+//
+// Enumerate lists the keyboard's two collections while it is plugged and nothing while it is
+// unplugged or no kestrava-sim runs. Paths look like "kestrava-sim/<attachment>/<collection>";
+// a path of an earlier attachment is NotFound. A device opened on the input collection serves
+// Read/CancelRead; one opened on the feature collection serves SetFeature, GetFeature and Write
+// (calls a collection has no reports for fail at once). Once the keyboard is unplugged or the
+// simulator ends, every call on an open device fails and Read returns -1.
+//
+// Plug and unplug notifications (for DeviceNotifier):
+//   int fd = backend.StartWatching();   // readable whenever events are waiting; -1 on failure
+//   ... when fd is readable (e.g. a QSocketNotifier on it):
+//   for (VirtualPlugEvent e : backend.TakePlugEvents()) { e.plugged ? arrival : removal; }
+//   backend.StopWatching();             // also done by the destructor; closes fd
+// A background thread keeps a connection to the simulator, reconnecting every 250 ms while
+// none runs. A simulator that starts with the keyboard plugged reports a plug; one that ends
+// while the keyboard is plugged reports an unplug.
+
+#include "platform/hid/HidBackend.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace kestrava {
+
+struct VirtualPlugEvent {
+    bool plugged = false;
+};
+
+class VirtualHidBackend : public HidBackend {
+public:
+    // An empty path means the default, RuntimeFolder() + "/sim.socket".
+    explicit VirtualHidBackend(std::string socketPath = {});
+    ~VirtualHidBackend() override;
+    VirtualHidBackend(const VirtualHidBackend&) = delete;
+    VirtualHidBackend& operator=(const VirtualHidBackend&) = delete;
+
+    bool Enumerate(std::vector<HidCollectionInfo>& collections) override;
+    HidError Probe(const std::string& path) override;
+    std::unique_ptr<HidDevice> Open(const std::string& path, HidAccess access, HidError* error) override;
+
+    int StartWatching();
+    std::vector<VirtualPlugEvent> TakePlugEvents();
+    void StopWatching();
+
+    const std::string& SocketPath() const { return socketPath_; }
+
+private:
+    void WatchLoop();
+    bool WatchOnce();
+    void PushEvent(bool plugged);
+
+    std::string socketPath_;
+    std::thread watcher_;
+    int stopFd_ = -1;
+    int notifyRead_ = -1;
+    int notifyWrite_ = -1;
+    std::mutex eventsMutex_;
+    std::deque<VirtualPlugEvent> events_;
+    bool lastPlugged_ = false;  // watcher thread only
+    uint32_t lastGeneration_ = 0;
+};
+
+}  // namespace kestrava

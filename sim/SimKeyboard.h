@@ -1,0 +1,47 @@
+#pragma once
+// The virtual keyboard as the socket server sees it: two collections, plug state, the firmware,
+// and the control commands of the kestrava-sim command line.
+
+#include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/Firmware.h"
+
+#include <string>
+#include <vector>
+
+namespace kestrava::sim {
+
+class SimKeyboard : public VirtualKeyboard {
+public:
+    explicit SimKeyboard(Firmware::Clock clock = {});
+
+    bool Plugged() const override { return plugged_; }
+    uint32_t Generation() const override { return generation_; }
+    std::vector<HidCollectionInfo> Collections() const override;
+    bool SetFeature(uint8_t collection, std::span<const uint8_t> report) override;
+    bool GetFeature(uint8_t collection, std::span<uint8_t> report) override;
+    bool Write(uint8_t collection, std::span<const uint8_t> report) override;
+    // Commands: "state [--json] [--no-reports]", "press-profile N", "send-input HEX", "unplug",
+    // "plug", "reset", "fault [--no-answer] [--answer] [--drop N] [--drop-skip N] [--unplug-after N] [--clear]".
+    std::string Control(std::string_view command, bool* accepted) override;
+    std::vector<VirtualKeyboardEvent> TakeEvents() override;
+    void PeerRefused() override { firmware_.CountRefusedPeer(); }
+
+    void Unplug();
+    void Plug();
+    bool SendInput(std::vector<uint8_t> report);
+    Firmware& GetFirmware() { return firmware_; }
+
+private:
+    void UnplugIfAsked();
+    std::string ControlFault(const std::vector<std::string>& words, bool* accepted);
+
+    Firmware firmware_;
+    bool plugged_ = true;
+    uint32_t generation_ = 1;
+    std::vector<VirtualKeyboardEvent> events_;
+};
+
+// Parses "--drop N" style counts: a whole number in [0, most], else nothing.
+bool ParseCount(const std::string& text, long most, long* value);
+
+}  // namespace kestrava::sim

@@ -1,0 +1,235 @@
+// The virtual HID backend against a served keyboard, through the real socket.
+
+#include "platform/hid/KestravaProtocol.h"
+#include "platform/hid/linux/FrameSocket.h"
+#include "platform/hid/linux/VirtualHidBackend.h"
+#include "tests/sim/SimServerFixture.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <future>
+
+namespace kestrava::sim {
+namespace {
+
+namespace proto = kestrava::protocol;
+
+std::vector<uint8_t> Command(std::initializer_list<uint8_t> record) {
+    std::vector<uint8_t> report(9, 0);
+    uint8_t sum = 0;
+    size_t i = 1;
+    for (uint8_t b : record) {
+        report[i++] = b;
+        sum = uint8_t(sum + b);
+    }
+    report[8] = uint8_t(sum ^ proto::kChecksumMask);
+    return report;
+}
+
+class VirtualHidBackendTest : public SimServerFixture {
+protected:
+    void SetUp() override {
+        SimServerFixture::SetUp();
+        backendOwner_ = std::make_unique<VirtualHidBackend>(socketPath_);
+    }
+
+    std::string Control(const std::string& command) {
+        std::string reply;
+        bool accepted = false;
+        EXPECT_TRUE(wire::SendControl(socketPath_, command, &reply, &accepted)) << command;
+        EXPECT_TRUE(accepted) << command << ": " << reply;
+        return reply;
+    }
+
+    const HidCollectionInfo* Find(const std::vector<HidCollectionInfo>& list, uint16_t usagePage) {
+        for (const auto& c : list)
+            if (c.usagePage == usagePage) return &c;
+        return nullptr;
+    }
+
+    std::unique_ptr<HidDevice> OpenCollection(uint16_t usagePage, HidAccess access) {
+        std::vector<HidCollectionInfo> list;
+        EXPECT_TRUE(backend().Enumerate(list));
+        const HidCollectionInfo* c = Find(list, usagePage);
+        if (!c) return nullptr;
+        HidError error = HidError::Failed;
+        auto device = backend().Open(c->path, access, &error);
+        EXPECT_EQ(error, HidError::None);
+        return device;
+    }
+
+    std::unique_ptr<VirtualHidBackend> backendOwner_;
+    VirtualHidBackend& backend() { return *backendOwner_; }
+};
+
+TEST_F(VirtualHidBackendTest, EnumeratesBothCollectionsOnlyWhilePlugged) {
+    std::vector<HidCollectionInfo> list;
+    ASSERT_TRUE(backend().Enumerate(list));
+    ASSERT_EQ(list.size(), 2u);
+    const HidCollectionInfo* input = Find(list, 0xFF00);
+    const HidCollectionInfo* feature = Find(list, 0xFF01);
+    ASSERT_TRUE(input && feature);
+    for (const auto* c : {input, feature}) {
+        EXPECT_EQ(c->vendorId, 0x1D57);
+        EXPECT_EQ(c->productId, 0x5E13);
+        EXPECT_EQ(c->usage, 1);
+        EXPECT_EQ(backend().Probe(c->path), HidError::None);
+    }
+    EXPECT_NE(input->inputReportLength, 0);
+    EXPECT_EQ(feature->featureReportLength, 9);
+    EXPECT_EQ(feature->outputReportLength, 65);
+    std::string oldPath = feature->path;
+
+    Control("unplug");
+    ASSERT_TRUE(backend().Enumerate(list));
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(backend().Probe(oldPath), HidError::NotFound);
+
+    Control("plug");
+    ASSERT_TRUE(backend().Enumerate(list));
+    EXPECT_EQ(list.size(), 2u);
+    HidError error = HidError::None;
+    EXPECT_EQ(backend().Open(oldPath, HidAccess::ReadWrite, &error), nullptr) << "a path of the earlier attachment";
+    EXPECT_EQ(error, HidError::NotFound);
+}
+
+TEST_F(VirtualHidBackendTest, NoSimulatorMeansNoKeyboard) {
+    VirtualHidBackend absent(folder_ + "/nobody.socket");
+    std::vector<HidCollectionInfo> list{HidCollectionInfo{}};
+    EXPECT_TRUE(absent.Enumerate(list));
+    EXPECT_TRUE(list.empty());
+    HidError error = HidError::None;
+    EXPECT_EQ(absent.Open("kestrava-sim/1/1", HidAccess::ReadWrite, &error), nullptr);
+    EXPECT_EQ(error, HidError::NotFound);
+}
+
+TEST_F(VirtualHidBackendTest, MalformedPathsAreNotFound) {
+    for (const char* path : {"", "kestrava-sim/", "kestrava-sim/1", "kestrava-sim/1/99", "kestrava-sim/1/1x",
+                             "/dev/hidraw0", "kestrava-sim/99999999999/1"}) {
+        HidError error = HidError::None;
+        EXPECT_EQ(backend().Open(path, HidAccess::ReadWrite, &error), nullptr) << path;
+        EXPECT_EQ(error, HidError::NotFound) << path;
+    }
+}
+
+TEST_F(VirtualHidBackendTest, QuestionsAreAnsweredOnTheFeatureCollection) {
+    auto feature = OpenCollection(0xFF01, HidAccess::ReadWrite);
+    ASSERT_TRUE(feature);
+    ASSERT_TRUE(feature->SetFeature(Command({0x80})));
+    std::vector<uint8_t> answer(9, 0);
+    ASSERT_TRUE(feature->GetFeature(answer));
+    EXPECT_EQ(answer, (std::vector<uint8_t>{0, 0x80, 1, 7, 0, 0, 0, 0, uint8_t(0x88 ^ proto::kChecksumMask)}));
+
+    ASSERT_TRUE(feature->SetFeature(Command({0x01, 2})));
+    ASSERT_TRUE(feature->SetFeature(Command({0x81})));
+    ASSERT_TRUE(feature->GetFeature(answer));
+    EXPECT_EQ(answer[2], 2);
+
+    std::vector<uint8_t> badChecksum = Command({0x02, 0xFF, 0x10, 0x01});
+    badChecksum[8] ^= 1;
+    EXPECT_FALSE(feature->SetFeature(badChecksum));
+    EXPECT_EQ(WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().protocolErrors; }), 1);
+}
+
+TEST_F(VirtualHidBackendTest, ProfileSwitchReportReachesRead) {
+    auto input = OpenCollection(0xFF00, HidAccess::Read);
+    ASSERT_TRUE(input);
+    Control("press-profile 3");
+    std::vector<uint8_t> buffer(64, 0xEE);
+    int n = input->Read(buffer, -1);
+    ASSERT_EQ(n, 9);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 4), (std::vector<uint8_t>{4, 5, 3, 3}));
+    EXPECT_EQ(WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().activeProfile; }), 3);
+}
+
+TEST_F(VirtualHidBackendTest, CancelReadEndsAPendingAndTheNextRead) {
+    auto input = OpenCollection(0xFF00, HidAccess::Read);
+    ASSERT_TRUE(input);
+    std::vector<uint8_t> buffer(9);
+    auto pending = std::async(std::launch::async, [&] { return input->Read(buffer, -1); });
+    input->CancelRead();
+    EXPECT_EQ(pending.get(), 0);
+    input->CancelRead();
+    EXPECT_EQ(input->Read(buffer, -1), 0) << "a cancel before the read ends it at once";
+    EXPECT_EQ(input->Read(buffer, 0), 0) << "time-out";
+}
+
+TEST_F(VirtualHidBackendTest, CallsACollectionHasNoReportsForFail) {
+    auto input = OpenCollection(0xFF00, HidAccess::Read);
+    auto feature = OpenCollection(0xFF01, HidAccess::ReadWrite);
+    ASSERT_TRUE(input && feature);
+    EXPECT_FALSE(input->SetFeature(Command({0x02, 0xFF, 0x10, 0x01})));
+    std::vector<uint8_t> buffer(65, 0);
+    EXPECT_FALSE(input->Write(buffer));
+    feature->CancelRead();
+    EXPECT_EQ(feature->Read(buffer, -1), 0) << "the feature collection sends no input reports";
+}
+
+TEST_F(VirtualHidBackendTest, UnplugInTheMiddleOfATransferFailsTheRestCleanly) {
+    auto input = OpenCollection(0xFF00, HidAccess::Read);
+    auto feature = OpenCollection(0xFF01, HidAccess::ReadWrite);
+    ASSERT_TRUE(input && feature);
+    Control("fault --unplug-after 4");
+    ASSERT_TRUE(feature->SetFeature(Command({0x0C, 1, 0, 0x0A})));
+    std::vector<uint8_t> data(65, 0);
+    int written = 0;
+    for (int i = 0; i < 10; ++i) written += feature->Write(data) ? 1 : 0;
+    EXPECT_EQ(written, 3);
+    EXPECT_FALSE(feature->SetFeature(Command({0x80})));
+    std::vector<uint8_t> buffer(9);
+    EXPECT_EQ(input->Read(buffer, -1), -1) << "the input collection is gone";
+
+    std::vector<HidCollectionInfo> list;
+    ASSERT_TRUE(backend().Enumerate(list));
+    EXPECT_TRUE(list.empty());
+    auto state = WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State(); });
+    EXPECT_FALSE(state.profiles[1].keyMatrixReceived);
+    EXPECT_EQ(state.protocolErrors, 0) << "a lost transfer is not the host's mistake";
+}
+
+TEST_F(VirtualHidBackendTest, WatcherReportsPlugAndUnplug) {
+    int fd = backend().StartWatching();
+    ASSERT_GE(fd, 0);
+    auto next = [&] {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0) return std::string("nothing");
+            auto events = backend().TakePlugEvents();
+            if (events.empty()) continue;
+            std::string text;
+            for (auto e : events) text += e.plugged ? "+" : "-";
+            return text;
+        }
+    };
+    EXPECT_EQ(next(), "+") << "a running keyboard counts as an arrival";
+    Control("unplug");
+    EXPECT_EQ(next(), "-");
+    Control("plug");
+    EXPECT_EQ(next(), "+");
+    StopServer();
+    EXPECT_EQ(next(), "-") << "the simulator ending removes the keyboard";
+    backend().StopWatching();
+}
+
+TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {
+    std::string program = std::string(KESTRAVA_BIN_DIR) + "/kestrava-sim";
+    if (getuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0 || access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "needs root, setpriv and the kestrava-sim program";
+    // Let the other user reach the socket, so only the keyboard's own check stands in the way.
+    ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(socketPath_.c_str(), 0666), 0);
+    std::string command = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " + program +
+                          " state --socket " + socketPath_ + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().refusedPeers; }), 1);
+    EXPECT_TRUE(backend().Enumerate(*std::make_unique<std::vector<HidCollectionInfo>>()));
+}
+
+}  // namespace
+}  // namespace kestrava::sim
