@@ -59,7 +59,7 @@ void MonitorCore::InitSetting() {
         m_ports.settings.Load(m_settings);
         return;
     }
-    if (m_ports.settings.CreateFolders()) DebugOut("CreateDirectory config!\n");
+    m_ports.settings.CreateFolders();
     SetAllProfileDefaults(m_settings);
     SaveSettings();
 }
@@ -72,6 +72,7 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (message != kWmApplyAllSetting) return;
     if (wParam == kApplyRequest || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
+        m_ports.settings.Load(m_settings);  // the configurator has just saved the files
         m_ports.link.ApplySettingsToKeyboard(m_settings);
         m_ports.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
     } else if (wParam == kSelectProfileRequest && IsProfileNumber(lParam)) {

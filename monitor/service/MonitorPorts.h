@@ -24,7 +24,7 @@ public:
     virtual int ReadCurProfile() = 0;
     virtual void SelectProfile(int profile) = 0;
     virtual void LinkStart() = 0;
-    // Reloads the record from the settings files and writes all four profiles into the keyboard.
+    // Writes all four profiles of the record into the keyboard (about eight seconds).
     virtual void ApplySettingsToKeyboard(SettingsRecord& record) = 0;
     // Lets the reader thread run; resuming a running reader changes nothing.
     virtual void ResumeReader() = 0;
@@ -44,8 +44,9 @@ public:
     virtual ~SettingsStore() = default;
     virtual std::string Folder() = 0;
     virtual bool ConfigExists() = 0;
-    // Creates the settings folder and its config sub-folder; true when the sub-folder was made.
-    virtual bool CreateFolders() = 0;
+    // Creates the settings folder and its config sub-folder, with the debug line
+    // "CreateDirectory config!\n" when the sub-folder is made; failures are not reported.
+    virtual void CreateFolders() = 0;
     virtual void Load(SettingsRecord& record) = 0;
     virtual bool Save(const SettingsRecord& record) = 0;
 };

@@ -70,7 +70,7 @@ struct FakeSettings : SettingsStore {
 
     std::string Folder() override { return "/home/u/.config/Kestrava/"; }
     bool ConfigExists() override { return configExists; }
-    bool CreateFolders() override { log.push_back("CreateFolders"); return true; }
+    void CreateFolders() override { log.push_back("CreateFolders"); }
     void Load(SettingsRecord& record) override { log.push_back("Load"); record = stored; }
     bool Save(const SettingsRecord& record) override {
         log.push_back("Save profile=" + std::to_string(record.CurrentProfile) +

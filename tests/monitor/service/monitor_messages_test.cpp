@@ -23,13 +23,14 @@ TEST_P(MonitorMessages, HandlesOnlyWhatItKnowsAndSavesNothing) {
     const MessageCase& c = GetParam();
     CoreFixture f;
     f.core.Settings().CurrentProfile = 1;
+    f.settings.stored.CurrentProfile = 1;  // what an apply reloads
     f.core.HandleMessage(c.message, c.wParam, c.lParam);
     EXPECT_EQ(f.log, c.expected);
     EXPECT_EQ(f.core.Settings().CurrentProfile, c.expectedProfile);
     EXPECT_EQ(f.settings.saves, 0);
 }
 
-const Log kApplied{"ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"};
+const Log kApplied{"Load", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MonitorMessages,
@@ -53,7 +54,7 @@ TEST(MonitorApply, WithoutConfiguratorStillAppliesAndPostsNothing) {
     CoreFixture f;
     f.peers.configuratorOpen = false;
     f.core.HandleMessage(kWmApplyAllSetting, kApplyRequest, 0);
-    EXPECT_THAT(f.log, ElementsAre("ApplySettingsToKeyboard"));
+    EXPECT_THAT(f.log, ElementsAre("Load", "ApplySettingsToKeyboard"));
 }
 
 TEST(MonitorExit, TrayExitAndDestroyHideTheIconAndCloseTheConfigurator) {

@@ -71,7 +71,7 @@ TEST(MonitorStart, FirstStartCreatesFoldersSavesDefaultsThenSavesTheKeyboardProf
                 ElementsAre("CreateFolders", "Save profile=0 plugin=0", "GetFwVersion", "ReadCurProfile", "TrayShow",
                             "Save profile=1 plugin=1", "LinkStart"));
     EXPECT_EQ(f.settings.stored.Profiles[3].iLtPulsation, f.core.Settings().Profiles[3].iLtPulsation);
-    EXPECT_NE(std::find(debug.begin(), debug.end(), "CreateDirectory config!\n"), debug.end());
+    EXPECT_NE(std::find(debug.begin(), debug.end(), "InitSetting\n"), debug.end());
     EXPECT_EQ(debug.at(0), "/home/u/.config/Kestrava/");
 }
 

@@ -1,0 +1,60 @@
+#include "monitor/service/COstrumApp.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+#include "monitor/service/COstrumDlg.h"
+#include "monitor/service/MonitorMessages.h"
+#include "platform/SingleInstance.h"
+#include "platform/base/DebugOut.h"
+
+namespace kestrava::ostrum {
+namespace {
+
+QStringList ArgumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// A monitor started outside a desktop still serves the keyboard and the configurator.
+void ChooseHeadlessPlatformWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+}  // namespace
+
+COstrumApp::COstrumApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
+
+int COstrumApp::Run() {
+    const MonitorOptions options =
+        ParseMonitorOptions(ArgumentsOf(m_argc, m_argv), qEnvironmentVariable("KESTRAVA_DEVICE"));
+    if (!options.error.isEmpty()) {
+        std::fprintf(stderr, "Ostrum: %s\n%s", qPrintable(options.error), qPrintable(MonitorUsage()));
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qPrintable(MonitorUsage()), stdout);
+        return 0;
+    }
+    if (options.debug) EnableDebugOutput(true);
+
+    SingleInstance instance(kSingleInstanceName);
+    if (!instance.IsFirst()) return 0;  // a second monitor quits silently
+
+    ChooseHeadlessPlatformWithoutDisplay();
+    QApplication application(m_argc, m_argv);
+    QApplication::setApplicationName("Ostrum");
+    QApplication::setQuitOnLastWindowClosed(false);
+    COstrumDlg window(options);
+    window.Create();
+    const int status = QApplication::exec();
+    window.Destroy();
+    return status;
+}
+
+}  // namespace kestrava::ostrum

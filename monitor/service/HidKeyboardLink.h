@@ -1,0 +1,41 @@
+#pragma once
+// The keyboard link over a HID backend (hidapi or the virtual keyboard), with its reader thread.
+
+#include <functional>
+#include <memory>
+
+#include "monitor/link/Clock.h"
+#include "monitor/link/HidLink.h"
+#include "monitor/link/InputReader.h"
+#include "monitor/service/MonitorPorts.h"
+
+namespace kestrava::ostrum {
+
+class HidKeyboardLink final : public KeyboardLink {
+public:
+    // onProfileSwitched runs on the reader thread.
+    HidKeyboardLink(std::unique_ptr<HidBackend> backend, std::function<void(int profile)> onProfileSwitched);
+    ~HidKeyboardLink() override;
+
+    bool EnumHidVender() override;
+    bool EnumHidHandle() override;
+    bool DiscoverKeyboard() override;
+    bool DevicePresent() const override;
+    void SetDevicePresent(bool present) override;
+    std::string GetFwVersion() override;
+    int ReadCurProfile() override;
+    void SelectProfile(int profile) override;
+    void LinkStart() override;
+    void ApplySettingsToKeyboard(SettingsRecord& record) override;
+    void ResumeReader() override;
+
+    HidBackend& Backend() { return *m_backend; }
+
+private:
+    std::unique_ptr<HidBackend> m_backend;
+    RealClock m_clock;
+    HidLink m_link;
+    InputReader m_reader;
+};
+
+}  // namespace kestrava::ostrum

@@ -1,0 +1,61 @@
+#include "monitor/service/OstrumTray.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+#include "monitor/service/MonitorMessages.h"
+#include "monitor/service/TrayText.h"
+#include "platform/base/DebugOut.h"
+
+namespace kestrava::ostrum {
+namespace {
+
+// The monitor's icon: a "K" on the theme colour.
+QIcon MonitorIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(QColor(0xB2, 0x51, 0x0A));
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::white);
+    QFont font("Arial");
+    font.setBold(true);
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, "K");
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+OstrumTray::OstrumTray(const TrayStrings& strings, QObject* parent) : QObject(parent) {
+    QAction* open = m_menu.addAction(strings.open);
+    open->setData(kTrayOpenCommand);
+    QAction* exit = m_menu.addAction(strings.exit);
+    exit->setData(kTrayExitCommand);
+    connect(open, &QAction::triggered, this, &OstrumTray::openConfiguratorRequested);
+    connect(exit, &QAction::triggered, this, &OstrumTray::exitRequested);
+
+    m_icon.setIcon(MonitorIcon());
+    m_icon.setToolTip(CutTooltip(strings.tooltip));
+    m_icon.setContextMenu(&m_menu);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &OstrumTray::OnActivated);
+}
+
+void OstrumTray::Show() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !m_missingReported) {
+        DebugOut("No system tray: the monitor runs without its icon\n");
+        m_missingReported = true;
+    }
+    m_icon.show();
+}
+
+void OstrumTray::Hide() { m_icon.hide(); }
+
+void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Context) {
+        DebugOut("Mouse down\n");  // the menu itself is shown by the tray
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+        emit openConfiguratorRequested();
+    }
+}
+
+}  // namespace kestrava::ostrum

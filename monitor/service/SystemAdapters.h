@@ -1,0 +1,44 @@
+#pragma once
+// The monitor's ports over the platform's shell, foreground and event sources.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "monitor/service/MonitorPorts.h"
+
+namespace kestrava {
+class HidBackend;
+}
+
+namespace kestrava::ostrum {
+
+class SystemShell final : public ForegroundSource, public Shell {
+public:
+    std::string ForegroundProgramPath() override;
+    void RemovePin(const std::string& shortcutName) override;
+    void StartProgram(const QString& path);
+};
+
+// Device arrival and removal, console connect and disconnect, and resume from sleep, as signals
+// on the window thread. A source the machine lacks (no udev, no D-Bus) stays silent.
+class SystemEvents final : public QObject {
+    Q_OBJECT
+public:
+    explicit SystemEvents(HidBackend& backend, QObject* parent = nullptr);
+    ~SystemEvents() override;
+
+signals:
+    void deviceArrived(const QString& interfaceName);
+    void deviceRemoved(const QString& interfaceName);
+    void consoleConnected();
+    void consoleDisconnected();
+    void resumed();
+
+private:
+    struct Sources;
+    std::unique_ptr<Sources> m_sources;
+};
+
+}  // namespace kestrava::ostrum
