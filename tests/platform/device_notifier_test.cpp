@@ -1,0 +1,77 @@
+#include "platform/DeviceNotifier.h"
+
+#include "platform/base/DebugOut.h"
+#include "tests/platform/PlatformTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrava {
+namespace {
+
+// Records the signals in the order they come, as "+name", "-name" and "changed".
+struct SignalLog {
+    std::vector<std::string> entries;
+    explicit SignalLog(DeviceNotifier& notifier) {
+        QObject::connect(&notifier, &DeviceNotifier::deviceArrived,
+                         [this](const QString& name) { entries.push_back("+" + name.toStdString()); });
+        QObject::connect(&notifier, &DeviceNotifier::deviceRemoved,
+                         [this](const QString& name) { entries.push_back("-" + name.toStdString()); });
+        QObject::connect(&notifier, &DeviceNotifier::devicesChanged, [this] { entries.push_back("changed"); });
+    }
+};
+
+TEST(DeviceNotifierTest, StartsCleanlyWithoutUdev) {
+    if (access("/run/udev", F_OK) == 0) GTEST_SKIP() << "udev runs here";
+    test::App();
+    std::vector<std::string> lines;
+    SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+    DeviceNotifier notifier;
+    EXPECT_FALSE(notifier.WatchHidraw());
+    SetDebugSink({});
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+// Closed after the notifier watching it is gone.
+struct Pipe {
+    int ends[2] = {-1, -1};
+    Pipe() { pipe2(ends, O_NONBLOCK | O_CLOEXEC); }
+    ~Pipe() {
+        close(ends[0]);
+        close(ends[1]);
+    }
+};
+
+TEST(DeviceNotifierTest, OtherSourcesReportThroughTheSameSignals) {
+    test::App();
+    Pipe wake;
+    ASSERT_GE(wake.ends[0], 0);
+    std::vector<std::vector<DeviceChange>> waiting = {
+        {{true, "kestrava-sim"}},
+        {{false, "kestrava-sim"}, {true, "kestrava-sim"}},
+    };
+    size_t next = 0;
+    DeviceNotifier notifier;
+    notifier.WatchHidraw();
+    SignalLog log(notifier);
+    notifier.WatchSource(wake.ends[0], [&] {
+        char drained[16];
+        while (read(wake.ends[0], drained, sizeof(drained)) > 0) {
+        }
+        return next < waiting.size() ? waiting[next++] : std::vector<DeviceChange>{};
+    });
+
+    ASSERT_EQ(write(wake.ends[1], "x", 1), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 2; }));
+    ASSERT_EQ(write(wake.ends[1], "x", 1), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 6; }));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"+kestrava-sim", "changed", "-kestrava-sim", "changed",
+                                                     "+kestrava-sim", "changed"}));
+}
+
+}  // namespace
+}  // namespace kestrava
