@@ -1,0 +1,180 @@
+#include "configurator/shell/ConfiguratorSettings.h"
+
+#include <cstring>
+#include <system_error>
+
+#include "platform/SharedSettingsBlock.h"
+#include "platform/base/DebugOut.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFiles.h"
+
+namespace kestrava {
+namespace {
+
+std::u16string_view FieldText(const char16_t* field, std::size_t units) {
+    std::size_t length = 0;
+    while (length < units && field[length] != 0) ++length;
+    return {field, length};
+}
+
+char16_t LowerAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+// Position of the first library macro named like the entry; 0 when none is.
+std::size_t LibraryPositionFor(const MacroLibrary& library, const MacroKeyInfo& entry) {
+    for (std::size_t k = 0; k < library.Count(); ++k)
+        if (SameNameIgnoringCase(FieldText(library.At(k).ItemName, kMacroItemNameUnits),
+                                 FieldText(entry.Name, kMacroNameUnits)))
+            return k;
+    return 0;
+}
+
+std::u16string TitleOf(const std::filesystem::path& path) {
+    return Utf8ToUtf16(path.stem().string());
+}
+
+void CopyReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    if (error) DebugOut("copy failed: " + to.string());
+}
+
+}  // namespace
+
+ConfiguratorSettings::ConfiguratorSettings(ConfiguratorPorts& ports, std::string settingsFolder,
+                                           SharedSettingsBlock* block)
+    : ports_(ports),
+      folder_(std::move(settingsFolder)),
+      block_(block),
+      working_(std::make_unique<SettingsRecord>()),
+      applied_(std::make_unique<SettingsRecord>()) {
+    ClearRecord(*working_);
+    ClearRecord(*applied_);
+}
+
+ProfileBlock& ConfiguratorSettings::CurrentProfileBlock() {
+    const int32_t current = working_->CurrentProfile;
+    return working_->Profiles[current >= 0 && current < kProfileCount ? current : 0];
+}
+
+void ConfiguratorSettings::StartMonitorIfNeeded() {
+    if (!ports_.MonitorWindowExists()) ports_.StartMonitorProgram();
+}
+
+void ConfiguratorSettings::StartUp() {
+    DebugOut(folder_);
+    DebugOut("\n");
+    ClearRecord(*applied_);
+    if (block_ && block_->IsAvailable() && block_->Read(*applied_)) {
+        ClearChangeFlags(*applied_);
+    } else {
+        LoadAllSettings(*applied_, folder_);
+    }
+    LoadMacroLibrary(library_, folder_);
+    AdoptAppliedRecord();
+    if (applied_->KeyboardPlugIn == 0) ports_.RequestClose();
+    MergeEntryMacrosIntoLibrary(library_, *working_);
+    SaveMacroLibrary(library_, folder_);
+}
+
+void ConfiguratorSettings::AdoptAppliedRecord() {
+    // The block or a damaged file may hold any number; only 0..3 address a profile.
+    if (applied_->CurrentProfile < 0 || applied_->CurrentProfile >= kProfileCount) applied_->CurrentProfile = 0;
+    std::memcpy(working_.get(), applied_.get(), sizeof(SettingsRecord));
+}
+
+void ConfiguratorSettings::ApplySettings(int mode) {
+    DebugOut("\napply\n");
+    if (!ports_.MonitorWindowExists()) {
+        DebugOut("\napply setting not found hid\n");
+        ports_.StartNoMonitorTimer();
+        SyncMacroKeysFromLibrary();
+        SaveAllSettings(*working_, folder_);
+        ClearChangeFlags(*working_);
+        std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
+        SaveMacroLibrary(library_, folder_);
+        return;
+    }
+    if (mode != kApplyAfterReset) ComputeChangeFlags(*working_, *applied_);
+    SyncMacroKeysFromLibrary();
+    if (block_ && block_->IsAvailable()) block_->Write(*working_);
+    SaveAllSettings(*working_, folder_);
+    ClearChangeFlags(*working_);
+    std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
+    SaveMacroLibrary(library_, folder_);
+    if (ports_.MonitorWindowExists()) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
+    DebugOut("\nmain refreshallcontrol\n");
+    ports_.RefreshAllPanels();
+}
+
+void ConfiguratorSettings::ResetAllProfiles() {
+    SetAllProfileDefaults(*working_);
+    SetAllChangeFlags(*working_);
+    DebugOut("\nmain refreshallcontrol\n");
+    ports_.RefreshAllPanels();
+    ApplySettings(kApplyAfterReset);
+}
+
+void ConfiguratorSettings::SyncMacroKeysFromLibrary() {
+    const IniDocument file = IniDocument::Load(MacroLibraryPath(folder_));
+    if (file.GetInt("Macros", "number", -1) <= 0) return;
+    LoadMacroLibrary(library_, file);
+    if (library_.Empty()) return;
+    for (ProfileBlock& profile : working_->Profiles) {
+        for (int i = 0; i < kMacroKeyCount; ++i) {
+            MacroKeyInfo& entry = profile.MacroKeyInfo[i];
+            const std::size_t k = LibraryPositionFor(library_, entry);
+            const MacroItem& macro = library_.At(k);
+            entry.EventCount = static_cast<uint16_t>(ValidEventCount(macro));
+            std::memcpy(entry.Events, macro.ItemEvents, sizeof entry.Events);
+            entry.RepeatCount = macro.ItemRepeatCount;
+            entry.MacroIndex = static_cast<int32_t>(k);
+        }
+    }
+}
+
+bool ConfiguratorSettings::ExportProfile(const std::filesystem::path& chosen) {
+    if (chosen.empty()) return false;
+    std::error_code error;
+    std::filesystem::remove(chosen, error);
+    WriteProfileFile(CurrentProfileBlock(), chosen);
+    const std::u16string title = TitleOf(chosen);
+    RecordExportName(working_->CurrentProfile + 1, title, folder_);
+    CopyReplacing(chosen, ConfigFolderPath(folder_) / (chosen.stem().string() + ".gkp"));
+    return true;
+}
+
+bool ConfiguratorSettings::ImportProfile(const std::filesystem::path& chosen) {
+    if (chosen.empty()) return false;
+    // Read the chosen file itself: a failed copy must not leave the profile with the values of
+    // a missing file.
+    const IniDocument file = IniDocument::Load(chosen);
+    if (file.LoadState() != IniLoadState::Loaded) return false;
+    CopyReplacing(chosen, std::filesystem::path(folder_) / (chosen.stem().string() + ".gkp"));
+
+    ProfileBlock& profile = CurrentProfileBlock();
+    ReadProfileFile(profile, file);
+    if (profile.PollingRate == -1 && profile.iResponTime == -1) return true;
+
+    const int p = working_->CurrentProfile >= 0 && working_->CurrentProfile < kProfileCount
+                      ? working_->CurrentProfile : 0;
+    for (int32_t& flag : working_->MacroKeyChanged[p]) flag = 1;
+    working_->LightingChanged[p] = 1;
+    working_->KeyMatrixChanged[p] = 1;
+    working_->ModifyKeyChanged[p] = 1;
+    working_->ProfileImported[p] = 1;
+    MergeEntryMacrosIntoLibrary(library_, *working_);
+    DebugOut("\nmain refreshallcontrol\n");
+    ports_.RefreshAllPanels();
+    return true;
+}
+
+}  // namespace kestrava

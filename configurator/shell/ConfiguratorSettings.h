@@ -1,0 +1,70 @@
+#pragma once
+// The configurator's settings logic: start-up from the shared settings block or the files,
+// apply, reset, the macro keys' refresh from the macro library, and profile export and import.
+// The main window supplies what only a window can do through ConfiguratorPorts.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "settings/MacroLibrary.h"
+#include "settings/SettingsRecord.h"
+
+namespace kestrava {
+
+class SharedSettingsBlock;
+
+class ConfiguratorPorts {
+public:
+    virtual ~ConfiguratorPorts() = default;
+    virtual bool MonitorWindowExists() = 0;
+    // WM_APPLY_ALL_SETTING to the monitor.
+    virtual void PostToMonitor(uint64_t wParam, int64_t lParam) = 0;
+    virtual void StartMonitorProgram() = 0;
+    // Timer 1: ends the waiting dialog when no monitor will answer.
+    virtual void StartNoMonitorTimer() = 0;
+    virtual void RefreshAllPanels() = 0;
+    virtual void ShowMapFailedMessage() = 0;
+    // Asks the main window to close once its initialisation is over.
+    virtual void RequestClose() = 0;
+};
+
+enum ApplyMode : int { kApplyNormal = 0, kApplyAfterReset = 1 };
+
+class ConfiguratorSettings {
+public:
+    // block may be null (no shared settings block offered); it must outlive this object.
+    ConfiguratorSettings(ConfiguratorPorts& ports, std::string settingsFolder, SharedSettingsBlock* block);
+
+    SettingsRecord& Working() { return *working_; }
+    const SettingsRecord& Applied() const { return *applied_; }
+    MacroLibrary& Library() { return library_; }
+    const std::string& SettingsFolder() const { return folder_; }
+    // Current profile of the working record, always a valid index.
+    ProfileBlock& CurrentProfileBlock();
+
+    void StartMonitorIfNeeded();
+    // Fills the applied and working records and the macro library; asks to close when the
+    // monitor has recorded that no keyboard is connected.
+    void StartUp();
+    void ApplySettings(int mode);
+    void ResetAllProfiles();
+    void SyncMacroKeysFromLibrary();
+
+    // The user's chosen file; false when nothing was done.
+    bool ExportProfile(const std::filesystem::path& chosen);
+    bool ImportProfile(const std::filesystem::path& chosen);
+
+private:
+    void AdoptAppliedRecord();
+
+    ConfiguratorPorts& ports_;
+    std::string folder_;
+    SharedSettingsBlock* block_;
+    std::unique_ptr<SettingsRecord> working_;
+    std::unique_ptr<SettingsRecord> applied_;
+    MacroLibrary library_;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,317 @@
+#include "configurator/shell/ConfiguratorSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <semaphore.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "platform/SharedSettingsBlock.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFiles.h"
+
+namespace kestrava {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FakePorts : ConfiguratorPorts {
+    bool monitor = true;
+    std::vector<std::pair<uint64_t, int64_t>> posted;
+    int monitorStarts = 0, timerStarts = 0, refreshes = 0, mapFailures = 0, closeRequests = 0;
+
+    bool MonitorWindowExists() override { return monitor; }
+    void PostToMonitor(uint64_t w, int64_t l) override { posted.emplace_back(w, l); }
+    void StartMonitorProgram() override { ++monitorStarts; }
+    void StartNoMonitorTimer() override { ++timerStarts; }
+    void RefreshAllPanels() override { ++refreshes; }
+    void ShowMapFailedMessage() override { ++mapFailures; }
+    void RequestClose() override { ++closeRequests; }
+};
+
+// A shared settings block as the outside program would offer it, under names of our own.
+class OfferedBlock {
+public:
+    OfferedBlock() {
+        const std::string tag = std::to_string(::getpid());
+        blockName_ = "/kestrava-test-block-" + tag;
+        lockName_ = "/kestrava-test-lock-" + tag;
+        int fd = shm_open(blockName_.c_str(), O_CREAT | O_RDWR | O_EXCL, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ftruncate(fd, sizeof(SettingsRecord)), 0);
+        view_ = static_cast<SettingsRecord*>(
+            mmap(nullptr, sizeof(SettingsRecord), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        close(fd);
+        sem_t* lock = sem_open(lockName_.c_str(), O_CREAT | O_EXCL, 0600, 1);
+        EXPECT_NE(lock, SEM_FAILED);
+        sem_close(lock);
+    }
+    ~OfferedBlock() {
+        munmap(view_, sizeof(SettingsRecord));
+        shm_unlink(blockName_.c_str());
+        sem_unlink(lockName_.c_str());
+    }
+    SettingsRecord& Record() { return *view_; }
+    bool OpenIn(SharedSettingsBlock& block) {
+        return block.Open(blockName_, lockName_) == SharedSettingsBlock::OpenResult::Opened;
+    }
+
+private:
+    std::string blockName_, lockName_;
+    SettingsRecord* view_ = nullptr;
+};
+
+class ConfiguratorSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = (fs::temp_directory_path() / ("kestrava-shell-" + std::to_string(::getpid()))).string() + "/";
+        fs::remove_all(folder_);
+        fs::create_directories(fs::path(folder_) / "config");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::unique_ptr<ConfiguratorSettings> Make(SharedSettingsBlock* block = nullptr) {
+        return std::make_unique<ConfiguratorSettings>(ports_, folder_, block);
+    }
+    void WriteConfig(int current, int plugged) {
+        IniDocument config;
+        config.SetInt("Setting", "CurrentProfile", current);
+        config.SetInt("Setting", "KeyboardPlugIn", plugged);
+        ASSERT_TRUE(config.Save(ConfigFilePath(folder_)));
+    }
+    std::unique_ptr<SettingsRecord> LoadFiles() {
+        auto record = std::make_unique<SettingsRecord>();
+        ClearRecord(*record);
+        LoadAllSettings(*record, folder_);
+        return record;
+    }
+
+    FakePorts ports_;
+    std::string folder_;
+};
+
+TEST_F(ConfiguratorSettingsTest, StartsWithDefaultsWhenNothingIsStored) {
+    auto settings = Make();
+    settings->StartUp();
+    EXPECT_EQ(settings->Working().CurrentProfile, 0);
+    EXPECT_EQ(std::u16string(settings->Working().Profiles[3].ProFileName), u"#4");
+    EXPECT_EQ(ports_.closeRequests, 0) << "an unknown keyboard state keeps the window";
+    EXPECT_EQ(std::memcmp(&settings->Working(), &settings->Applied(), sizeof(SettingsRecord)), 0);
+}
+
+TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
+    WriteConfig(2, 0);
+    auto settings = Make();
+    settings->StartUp();
+    EXPECT_EQ(ports_.closeRequests, 1);
+    EXPECT_EQ(settings->Working().CurrentProfile, 2);
+}
+
+TEST_F(ConfiguratorSettingsTest, ProfileNumberOutsideRangeNeverAddressesAProfile) {
+    OfferedBlock offered;
+    ClearRecord(offered.Record());
+    SetAllProfileDefaults(offered.Record());
+    offered.Record().CurrentProfile = 9;
+    SharedSettingsBlock block;
+    ASSERT_TRUE(offered.OpenIn(block));
+    auto settings = Make(&block);
+    settings->StartUp();
+    EXPECT_EQ(settings->Working().CurrentProfile, 0);
+}
+
+TEST_F(ConfiguratorSettingsTest, SharedBlockReplacesFilesAndLosesItsFlags) {
+    WriteConfig(1, 0);  // would close the window if the files were read
+    OfferedBlock offered;
+    ClearRecord(offered.Record());
+    SetAllProfileDefaults(offered.Record());
+    offered.Record().CurrentProfile = 3;
+    offered.Record().KeyboardPlugIn = 1;
+    offered.Record().Profiles[3].iRGBGreen = 77;
+    SetAllChangeFlags(offered.Record());
+    SharedSettingsBlock block;
+    ASSERT_TRUE(offered.OpenIn(block));
+
+    auto settings = Make(&block);
+    settings->StartUp();
+    EXPECT_EQ(ports_.closeRequests, 0);
+    EXPECT_EQ(settings->Working().CurrentProfile, 3);
+    EXPECT_EQ(settings->Working().Profiles[3].iRGBGreen, 77);
+    EXPECT_EQ(settings->Working().KeyMatrixChanged[2], 0);
+    EXPECT_EQ(settings->Working().ProfileReset[0], 0);
+}
+
+TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
+    OfferedBlock offered;
+    ClearRecord(offered.Record());
+    SetAllProfileDefaults(offered.Record());
+    offered.Record().CurrentProfile = 0;
+    SharedSettingsBlock block;
+    ASSERT_TRUE(offered.OpenIn(block));
+    auto settings = Make(&block);
+    settings->StartUp();
+
+    settings->Working().Profiles[1].iRGBRed = 3;
+    settings->Working().Profiles[2].LtTimeout = 7;
+    settings->ApplySettings(kApplyNormal);
+
+    EXPECT_EQ(offered.Record().Profiles[1].iRGBRed, 3);
+    EXPECT_EQ(offered.Record().LightingChanged[2], 1) << "the block receives the computed flags";
+    EXPECT_EQ(offered.Record().LightingChanged[1], 0);
+    EXPECT_EQ(LoadFiles()->Profiles[2].LtTimeout, 7);
+    EXPECT_EQ(settings->Working().LightingChanged[2], 0) << "flags are cleared after the apply";
+    EXPECT_EQ(settings->Applied().Profiles[2].LtTimeout, 7);
+    ASSERT_EQ(ports_.posted.size(), 1u);
+    EXPECT_EQ(ports_.posted[0], (std::pair<uint64_t, int64_t>{0, 0}));
+    EXPECT_EQ(ports_.refreshes, 1);
+    EXPECT_EQ(ports_.timerStarts, 0);
+}
+
+TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWait) {
+    auto settings = Make();
+    settings->StartUp();
+    ports_.monitor = false;
+    settings->Working().Profiles[0].PollingRate = 2;
+    settings->ApplySettings(kApplyNormal);
+    EXPECT_EQ(ports_.timerStarts, 1);
+    EXPECT_TRUE(ports_.posted.empty());
+    EXPECT_EQ(ports_.refreshes, 0);
+    EXPECT_EQ(LoadFiles()->Profiles[0].PollingRate, 2);
+}
+
+TEST_F(ConfiguratorSettingsTest, ResetGivesDefaultsKeepsProfileAndSendsEveryFlag) {
+    OfferedBlock offered;
+    ClearRecord(offered.Record());
+    SetAllProfileDefaults(offered.Record());
+    SharedSettingsBlock block;
+    ASSERT_TRUE(offered.OpenIn(block));
+    auto settings = Make(&block);
+    settings->StartUp();
+    settings->Working().CurrentProfile = 2;
+    settings->Working().Profiles[2].standardkey[0] = 0x04;
+
+    settings->ResetAllProfiles();
+
+    EXPECT_EQ(settings->Working().CurrentProfile, 2);
+    EXPECT_EQ(settings->Working().Profiles[2].standardkey[0], kDefaultKeyMatrix[0]);
+    EXPECT_EQ(offered.Record().ProfileReset[3], 1);
+    EXPECT_EQ(offered.Record().MacroKeyChanged[0][31], 1);
+    EXPECT_EQ(offered.Record().ProfileSwitched, 1);
+    ASSERT_EQ(ports_.posted.size(), 1u);
+    EXPECT_EQ(ports_.posted[0], (std::pair<uint64_t, int64_t>{1, 0}));
+}
+
+TEST_F(ConfiguratorSettingsTest, ExportWritesFileRecordsNameAndCopiesIntoConfigFolder) {
+    auto settings = Make();
+    settings->StartUp();
+    settings->Working().CurrentProfile = 2;
+    settings->Working().Profiles[2].iCrlSliderPos = 99;
+    const fs::path chosen = fs::path(folder_) / "out" / "Game.gkp";
+    fs::create_directories(chosen.parent_path());
+    {
+        IniDocument stale;
+        stale.SetInt("Setting", "Stale", 1);
+        ASSERT_TRUE(stale.Save(chosen));
+    }
+
+    ASSERT_TRUE(settings->ExportProfile(chosen));
+
+    const IniDocument exported = IniDocument::Load(chosen);
+    EXPECT_EQ(exported.GetInt("Setting", "iCrlSliderPos", -1), 99);
+    EXPECT_FALSE(exported.HasKey("Setting", "Stale")) << "an existing file is replaced, not merged";
+    EXPECT_EQ(IniDocument::Load(ConfigFilePath(folder_)).GetText("FileName", "Profile3"), u"Game");
+    EXPECT_TRUE(fs::exists(fs::path(folder_) / "config" / "Game.gkp"));
+}
+
+TEST_F(ConfiguratorSettingsTest, ImportSetsFlagsOnlyWhenAdvancedKeysArePresent) {
+    auto settings = Make();
+    settings->StartUp();
+    settings->Working().CurrentProfile = 1;
+
+    const fs::path bare = fs::path(folder_) / "bare.gkp";
+    IniDocument file;
+    file.SetInt("Setting", "LtColor", 6);
+    ASSERT_TRUE(file.Save(bare));
+    ASSERT_TRUE(settings->ImportProfile(bare));
+    EXPECT_EQ(settings->Working().Profiles[1].LtColor, 6);
+    EXPECT_EQ(settings->Working().Profiles[1].PollingRate, -1);
+    EXPECT_EQ(settings->Working().ProfileImported[1], 0);
+    EXPECT_EQ(ports_.refreshes, 0);
+
+    const fs::path full = fs::path(folder_) / "full.gkp";
+    file.SetInt("Setting", "PollingRate", 2);
+    ASSERT_TRUE(file.Save(full));
+    ASSERT_TRUE(settings->ImportProfile(full));
+    EXPECT_EQ(settings->Working().ProfileImported[1], 1);
+    EXPECT_EQ(settings->Working().MacroKeyChanged[1][31], 1);
+    EXPECT_EQ(settings->Working().ProfileImported[0], 0);
+    EXPECT_EQ(ports_.refreshes, 1);
+    EXPECT_TRUE(fs::exists(fs::path(folder_) / "full.gkp"));
+}
+
+TEST_F(ConfiguratorSettingsTest, ImportOfMissingOrUncopyableFileKeepsProfile) {
+    auto settings = Make();
+    settings->StartUp();
+    EXPECT_FALSE(settings->ImportProfile(fs::path(folder_) / "absent.gkp"));
+    EXPECT_EQ(settings->Working().Profiles[0].PollingRate, 1);
+
+    // The copy into the settings folder cannot be made: a folder stands in its way.
+    const fs::path chosen = fs::path(folder_) / "out" / "Blocked.gkp";
+    fs::create_directories(chosen.parent_path());
+    fs::create_directories(fs::path(folder_) / "Blocked.gkp");
+    IniDocument file;
+    file.SetInt("Setting", "PollingRate", 2);
+    ASSERT_TRUE(file.Save(chosen));
+    ASSERT_TRUE(settings->ImportProfile(chosen));
+    EXPECT_EQ(settings->Working().Profiles[0].PollingRate, 2);
+    EXPECT_EQ(settings->Working().Profiles[0].HDDKeyboard, -1) << "read from the chosen file itself";
+}
+
+TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) {
+    auto settings = Make();
+    settings->StartUp();
+    MacroLibrary library;
+    AddNamedMacro(library, u"A");
+    AddNamedMacro(library, u"C");
+    library.At(0).ItemEventCount = 1;
+    library.At(0).ItemEvents[0] = {0x04, 1, 10};
+    library.At(1).ItemEventCount = 2;
+    library.At(1).ItemEvents[1] = {0x06, 2, 0};
+    library.At(1).ItemRepeatCount = 3;
+    ASSERT_TRUE(SaveMacroLibrary(library, folder_));
+    ClearMacroLibrary(settings->Library());
+
+    MacroKeyInfo& c = settings->Working().Profiles[0].MacroKeyInfo[1];
+    MacroKeyInfo& b = settings->Working().Profiles[2].MacroKeyInfo[4];
+    std::u16string_view nameC = u"c", nameB = u"B";
+    std::copy(nameC.begin(), nameC.end(), c.Name);
+    std::copy(nameB.begin(), nameB.end(), b.Name);
+
+    settings->SyncMacroKeysFromLibrary();
+
+    EXPECT_EQ(c.MacroIndex, 1);
+    EXPECT_EQ(c.EventCount, 2);
+    EXPECT_EQ(c.Events[1].Code, 0x06);
+    EXPECT_EQ(c.RepeatCount, 3);
+    EXPECT_EQ(b.MacroIndex, 0);
+    EXPECT_EQ(b.EventCount, 1);
+    EXPECT_EQ(b.Events[0].Delay, 10);
+}
+
+TEST_F(ConfiguratorSettingsTest, StartsMonitorOnlyWhenAbsent) {
+    auto settings = Make();
+    settings->StartMonitorIfNeeded();
+    EXPECT_EQ(ports_.monitorStarts, 0);
+    ports_.monitor = false;
+    settings->StartMonitorIfNeeded();
+    EXPECT_EQ(ports_.monitorStarts, 1);
+}
+
+}  // namespace
+}  // namespace kestrava
