@@ -162,6 +162,15 @@ void DrawBrand(QPainter& p, const QRect& r) {
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("KESTRAVA"));
 }
 
+void DrawWatermark(QPainter& p, const QRect& r) {
+    QFont font = SkinTypeface(r.height(), true);
+    font.setItalic(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, r.height() * 0.15);
+    p.setFont(font);
+    p.setPen(WithAlpha(Qt::white, 10));
+    p.drawText(r, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("KESTRAVA"));
+}
+
 void DrawCard(QPainter& p, const QRect& r) {
     const QRectF c = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPolygonF shape = Chamfered(c, 8, 2);
@@ -308,6 +317,7 @@ void DrawDecor(QPainter& p, const SkinWindow& w, const SkinDecor& d) {
         case Decor::Icon: DrawIcon(p, d.rect, d.legend); break;
         case Decor::Rule: DrawRule(p, d.rect); break;
         case Decor::Field: DrawFieldFrame(p, d.rect, false); break;
+        case Decor::Watermark: DrawWatermark(p, d.rect); break;
     }
 }
 
@@ -601,6 +611,7 @@ void DrawControl(QPainter& p, const SkinControl& control, State state) {
         case Look::Close: DrawWindowGlyph(p, r, state, true); break;
         case Look::Minimise: DrawWindowGlyph(p, r, state, false); break;
         case Look::Label: DrawLabel(p, r); break;
+        case Look::Plain: break;
         case Look::Field: DrawFieldFrame(p, r, false); break;
         case Look::List: DrawFieldFrame(p, r, true); break;
     }

@@ -213,10 +213,10 @@ SkinWindow MainWindow() {
         Control(4, "TabLighting", 306, 56, 142, 40, Look::Tab),
         Control(25, "Reset", 691, 382, 78, 34, Look::Button),
         Control(10, "Profile0", 14, 382, 122, 34, Look::Profile),
-        Control(6, "NewGameProfile", 14, 424, 150, 34, Look::Button),
-        Control(7, "Import", 328, 424, 62, 34, Look::Button),
-        Control(8, "Export", 394, 424, 62, 34, Look::Button),
-        Control(9, "EditGameProfile", 168, 424, 156, 34, Look::Button),
+        Control(6, "NewGameProfile", 14, 424, 218, 34, Look::Button),
+        Control(7, "Import", 525, 382, 78, 34, Look::Button),
+        Control(8, "Export", 608, 382, 78, 34, Look::Button),
+        Control(9, "EditGameProfile", 238, 424, 218, 34, Look::Button),
         Control(11, "Profile1", 140, 382, 104, 34, Look::Profile),
         Control(12, "Profile2", 248, 382, 104, 34, Look::Profile),
         Control(13, "Profile3", 356, 382, 100, 34, Look::Profile),
@@ -239,6 +239,7 @@ SkinWindow Page(const char* file, const char* prefix) {
     w.decor = {
         Deco(Decor::Card, 53, 86, 330, 100),
         Deco(Decor::Card, 415, 86, 330, 100),
+        Deco(Decor::Watermark, 380, 212, 386, 46),
     };
     return w;
 }
@@ -271,6 +272,7 @@ SkinWindow MacroKeyPanel() {
     SkinWindow w = NewWindow(QStringLiteral("Skin_Macro_control.ini"), QStringLiteral("macro"), QSize(781, 267),
                  true);
     w.decor.push_back(Deco(Decor::Rule, 39, 48, 703, 1));
+    w.decor.push_back(Deco(Decor::Watermark, 380, 222, 386, 40));
     for (int i = 0; i < 6; ++i) {
         const int column = i % 3;
         const int row = i / 3;
@@ -327,8 +329,8 @@ SkinWindow MacroManager() {
         Control(3, "Close", 356, 8, 26, 22, Look::Close),
         Control(12, "EventsLabel", 150, 66, 130, 22, Look::Label),
         Control(15, "MacrosLabel", 14, 66, 128, 22, Look::Label),
-        Control(13, "RecordDelaysLabel", 36, 324, 106, 28, Look::Label),
-        Control(14, "RepeatLabel", 172, 352, 94, 28, Look::Label),
+        Control(13, "RecordDelaysLabel", 36, 324, 106, 28, Look::Plain),
+        Control(14, "RepeatLabel", 172, 353, 94, 26, Look::Plain),
         Control(6, "MacroList", 14, 92, 128, 224, Look::List),
         Control(11, "EventList", 150, 92, 130, 224, Look::List),
     };
@@ -347,9 +349,9 @@ SkinWindow ProfileManager() {
         Control(4, "OK", 108, 404, 88, 30, Look::Button),
         Control(5, "Cancel", 204, 404, 88, 30, Look::Button),
         Control(6, "Close", 366, 14, 26, 22, Look::Close),
-        Control(3, "Browse", 294, 205, 44, 26, Look::Browse),
-        Control(1, "NameField", 26, 157, 279, 17, Look::Field),
-        Control(2, "GameFileField", 26, 209, 190, 17, Look::Field),
+        Control(3, "Browse", 294, 198, 44, 26, Look::Browse),
+        Control(1, "NameField", 26, 138, 279, 18, Look::Field),
+        Control(2, "GameFileField", 26, 202, 190, 18, Look::Field),
     };
     return w;
 }

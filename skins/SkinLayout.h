@@ -25,6 +25,7 @@ enum class Look {
     Close,     // window close glyph
     Minimise,  // window minimise glyph
     Label,     // caption strip without hover or pressed look
+    Plain,     // a caption on the window's own surface, nothing drawn
     Field,     // edit field: a sunken well around the control
     List,      // list box: a framed well around the control
 };
@@ -48,6 +49,7 @@ enum class Decor {
     Icon,       // a small glyph named by legend
     Rule,       // a thin theme-coloured line
     Field,      // sunken well around an edit field the window places itself
+    Watermark,  // the product mark, faint, at the bottom right of rect
 };
 
 struct SkinDecor {

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 
+#include <ostream>
 #include <vector>
 
 namespace kestrava::test {
@@ -33,6 +34,8 @@ struct ExpectedWindow {
     std::vector<QRect> textRects;    // rectangles it draws texts in, and fields it moves itself
     bool panel;                      // a page of the main window, 781 x 267
 };
+
+inline void PrintTo(const ExpectedWindow& window, std::ostream* out) { *out << window.file; }
 
 inline std::vector<int> KeyRange(int first, int last) {
     std::vector<int> keys;
