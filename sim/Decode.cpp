@@ -121,7 +121,7 @@ std::string DescribeAction(const Action& a) {
     if (a[0] == 0x0F && a[1] == 0x80 && a[3] == 0x00) return Format("macro key %u", a[2]);
     if (a[0] == 0x13 && a[1] == 0x03)
         return "key " + UsageName(a[3]) + " paired with " + UsageName(a[2]);
-    return Format("built-in %02x %02x ", a[0], a[1], a[2]) + Format("%02x", a[3]);
+    return Format("built-in %02x %02x %02x", a[0], a[1], a[2]) + Format(" %02x", a[3]);
 }
 
 std::vector<KeyRemap> DecodeRemaps(const ProfileState& profile) {

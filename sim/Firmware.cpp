@@ -257,12 +257,13 @@ bool Firmware::GetFeature(std::span<uint8_t> report) {
 bool Firmware::WriteOutput(std::span<const uint8_t> report) {
     RecordedReport& recorded = Record("output", report);
     if (Dropped(recorded)) return true;
+    // A malformed data report also ends the transfer it was part of; one report, one error.
     if (report.size() != proto::kBulkReportLength) {
-        AbortTransfer("a malformed data report");
+        transfer_.reset();
         return Refuse(recorded, "output report of " + std::to_string(report.size()) + " bytes, not 65");
     }
     if (report[0] != 0) {
-        AbortTransfer("a malformed data report");
+        transfer_.reset();
         return Refuse(recorded, "output report ID " + Hex2(report[0]) + ", not 0");
     }
     if (!transfer_) return Refuse(recorded, "data report without a header");
@@ -299,7 +300,7 @@ bool Firmware::RefuseOnCollection(const std::string& kind, std::span<const uint8
 void Firmware::RecordInput(std::span<const uint8_t> report) { Record("input", report); }
 
 std::vector<uint8_t> Firmware::PressProfileKey(uint8_t profile) {
-    state_.activeProfile = profile;
+    if (profile < kProfiles) state_.activeProfile = profile;
     std::vector<uint8_t> report(wire::kVirtualInputReportLength, 0);
     std::copy(std::begin(proto::kProfileSwitchPrefix), std::end(proto::kProfileSwitchPrefix), report.begin());
     report[3] = profile;

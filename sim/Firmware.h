@@ -81,7 +81,8 @@ public:
     bool RefuseOnCollection(const std::string& kind, std::span<const uint8_t> report, const std::string& why);
     // Records an input report the keyboard sends (the profile-switch report).
     void RecordInput(std::span<const uint8_t> report);
-    // The input report a press of the profile key sends; also makes p the active profile.
+    // The input report a press of the profile key sends; a real profile (0-3) becomes the active one.
+    // Other numbers only make the report, to try the host with it.
     std::vector<uint8_t> PressProfileKey(uint8_t profile);
 
     void SetFaults(const Faults& faults) { faults_ = faults; }
