@@ -28,6 +28,10 @@ public:
     // returns false; the other sources still work.
     bool WatchHidraw();
 
+    // Watches the virtual keyboard's plug and unplug, named "kestrava-sim". The backend must
+    // outlive this notifier.
+    bool WatchVirtualKeyboard(VirtualHidBackend& backend);
+
     // Watches a source whose descriptor becomes readable when changes are waiting; take() returns
     // them (and makes the descriptor quiet again). The descriptor stays the source's.
     void WatchSource(int fd, std::function<std::vector<DeviceChange>()> take);

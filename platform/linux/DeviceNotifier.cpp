@@ -1,6 +1,7 @@
 #include "platform/DeviceNotifier.h"
 
 #include "platform/base/DebugOut.h"
+#include "platform/hid/linux/VirtualHidBackend.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -64,6 +65,21 @@ bool DeviceNotifier::WatchHidraw() {
     connect(source->notifier.get(), &QSocketNotifier::activated, this,
             [this, monitor] { Report(TakeUdevChanges(monitor)); });
     sources_.push_back(std::move(source));
+    return true;
+}
+
+bool DeviceNotifier::WatchVirtualKeyboard(VirtualHidBackend& backend) {
+    int fd = backend.StartWatching();
+    if (fd < 0) {
+        DebugOut("DeviceNotifier: cannot watch the virtual keyboard");
+        return false;
+    }
+    WatchSource(fd, [&backend] {
+        std::vector<DeviceChange> changes;
+        for (const VirtualPlugEvent& event : backend.TakePlugEvents())
+            changes.push_back({event.plugged, QStringLiteral("kestrava-sim")});
+        return changes;
+    });
     return true;
 }
 

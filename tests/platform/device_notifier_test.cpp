@@ -1,7 +1,11 @@
 #include "platform/DeviceNotifier.h"
 
 #include "platform/base/DebugOut.h"
+#include "platform/hid/linux/VirtualHidBackend.h"
 #include "tests/platform/PlatformTestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +75,32 @@ TEST(DeviceNotifierTest, OtherSourcesReportThroughTheSameSignals) {
     ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 6; }));
     EXPECT_EQ(log.entries, (std::vector<std::string>{"+kestrava-sim", "changed", "-kestrava-sim", "changed",
                                                      "+kestrava-sim", "changed"}));
+}
+
+// The real kestrava-sim, plugged and unplugged from its own command line.
+TEST(DeviceNotifierTest, ReportsPlugAndUnplugOfTheVirtualKeyboard) {
+    test::App();
+    const QString sim = QStringLiteral(KESTRAVA_BIN_DIR "/kestrava-sim");
+    if (!QFileInfo(sim).isExecutable()) GTEST_SKIP() << "kestrava-sim is not built";
+    const QString socket = QString::fromStdString(test::PrivateRuntime()) + "/notifier-sim.socket";
+    QProcess server;
+    server.start(sim, {"serve", "--socket", socket});
+    ASSERT_TRUE(server.waitForStarted());
+
+    VirtualHidBackend backend(socket.toStdString());
+    DeviceNotifier notifier;
+    SignalLog log(notifier);
+    ASSERT_TRUE(notifier.WatchVirtualKeyboard(backend));
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 2; }));
+    EXPECT_EQ(QProcess::execute(sim, {"unplug", "--socket", socket}), 0);
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 4; }));
+    EXPECT_EQ(QProcess::execute(sim, {"plug", "--socket", socket}), 0);
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 6; }));
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished());
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 8; }));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"+kestrava-sim", "changed", "-kestrava-sim", "changed",
+                                                     "+kestrava-sim", "changed", "-kestrava-sim", "changed"}));
 }
 
 }  // namespace
