@@ -50,6 +50,7 @@ SkinFile SkinFile::Parse(const QByteArray& bytes) {
         const QString key = line.first(equals).trimmed().toString().toLower();
         QHash<QString, QString>& keys = file.sections_[current];
         if (!keys.contains(key)) {
+            file.keyOrder_[current].append(key);
             keys.insert(key, Unquote(line.sliced(equals + 1).trimmed().toString()).left(kMaxSkinValueLength));
         }
     }
@@ -66,6 +67,10 @@ QString SkinFile::Value(const QString& section, const QString& key) const {
     const auto found = sections_.constFind(section.trimmed().toLower());
     if (found == sections_.constEnd()) return QString();
     return found->value(key.trimmed().toLower());
+}
+
+QStringList SkinFile::Keys(const QString& section) const {
+    return keyOrder_.value(section.trimmed().toLower());
 }
 
 QString ReadSkinValue(const QString& skinFilePath, const QString& section, const QString& key) {

@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace kestrava {
 
@@ -35,10 +36,13 @@ class SkinFile {
 
     // The value, or "" when the section or key is missing.
     QString Value(const QString& section, const QString& key) const;
+    // The keys of section (lower case) in file order, each once.
+    QStringList Keys(const QString& section) const;
 
   private:
     // lower-cased "section" -> lower-cased "key" -> value (first of each wins)
     QHash<QString, QHash<QString, QString>> sections_;
+    QHash<QString, QStringList> keyOrder_;
 };
 
 // Reads one value straight from the file, like the private-profile string function.
