@@ -1,18 +1,52 @@
 #include "monitor/service/SystemAdapters.h"
 
-#include "platform/base/DebugOut.h"
-
-// Interim: the platform's foreground, shell and event pieces are wired in here as they land.
+#include "platform/DeviceNotifier.h"
+#include "platform/ForegroundProgram.h"
+#include "platform/SessionEvents.h"
+#include "platform/Shell.h"
+#include "platform/hid/linux/VirtualHidBackend.h"
 
 namespace kestrava::ostrum {
 
-std::string SystemShell::ForegroundProgramPath() { return {}; }
-void SystemShell::RemovePin(const std::string&) {}
-void SystemShell::StartProgram(const QString&) {}
+std::string SystemShell::ForegroundProgramPath() { return ForegroundProgram().path.toStdString(); }
+void SystemShell::RemovePin(const std::string& shortcutName) { kestrava::RemovePin(QString::fromStdString(shortcutName)); }
+void SystemShell::StartProgram(const QString& path) { kestrava::StartProgram(path); }
 
-struct SystemEvents::Sources {};
+struct SystemEvents::Sources {
+    DeviceNotifier devices;
+    SessionEvents session;  // the system bus; DBUS_SYSTEM_BUS_ADDRESS may name another
+};
 
-SystemEvents::SystemEvents(HidBackend&, QObject* parent) : QObject(parent), m_sources(std::make_unique<Sources>()) {}
+namespace {
+
+// The virtual keyboard's plug and unplug reach the same handlers as hidraw devices.
+void WatchVirtualKeyboard(HidBackend& backend, DeviceNotifier& devices) {
+    auto* virtualBackend = dynamic_cast<VirtualHidBackend*>(&backend);
+    if (!virtualBackend) return;
+    const int fd = virtualBackend->StartWatching();
+    if (fd < 0) return;
+    devices.WatchSource(fd, [virtualBackend] {
+        std::vector<DeviceChange> changes;
+        for (const VirtualPlugEvent& event : virtualBackend->TakePlugEvents())
+            changes.push_back(DeviceChange{event.plugged, QString::fromStdString(virtualBackend->SocketPath())});
+        return changes;
+    });
+}
+
+}  // namespace
+
+SystemEvents::SystemEvents(HidBackend& backend, QObject* parent)
+    : QObject(parent), m_sources(std::make_unique<Sources>()) {
+    m_sources->devices.WatchHidraw();
+    WatchVirtualKeyboard(backend, m_sources->devices);
+    connect(&m_sources->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
+    connect(&m_sources->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
+    connect(&m_sources->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);
+    connect(&m_sources->session, &SessionEvents::consoleDisconnected, this, &SystemEvents::consoleDisconnected);
+    connect(&m_sources->session, &SessionEvents::resumed, this, &SystemEvents::resumed);
+}
+
+// The backend outlives us, so its watcher is stopped by the backend itself.
 SystemEvents::~SystemEvents() = default;
 
 }  // namespace kestrava::ostrum

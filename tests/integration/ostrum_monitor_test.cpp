@@ -1,0 +1,168 @@
+// The monitor as a user meets it: real Ostrum, kestrava-sim and kestrava-msg processes.
+
+#include <gtest/gtest.h>
+
+#include <QStandardPaths>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "OstrumHarness.h"
+#include "settings/SettingsFiles.h"
+
+namespace kestrava::ostrum::integration {
+namespace {
+
+// The settings a configurator would have saved: every profile different from the others.
+SettingsRecord DistinctProfiles() {
+    SettingsRecord record{};
+    SetAllProfileDefaults(record);
+    record.CurrentProfile = 0;
+    for (int p = 0; p < kProfileCount; ++p) {
+        record.Profiles[p].iLtPulsation = p + 1;  // lighting level p
+        record.Profiles[p].LtEffectType = 1;
+    }
+    // Profile 2 sends B where A was.
+    auto* a = std::find(std::begin(record.Profiles[2].standardkey), std::end(record.Profiles[2].standardkey), 0x04);
+    *a = 0x05;
+    return record;
+}
+
+void SaveSettings(const SettingsRecord& record, const QString& configHome) {
+    const std::string folder = configHome.toStdString() + "/Kestrava/";
+    ASSERT_TRUE(CreateSettingsFolders(folder));
+    ASSERT_TRUE(SaveAllSettings(record, folder));
+}
+
+using OstrumMonitor = OstrumHarness;
+
+TEST_F(OstrumMonitor, StartsWithTheKeyboardAndStoresItsProfile) {
+    StartKeyboard();
+    ASSERT_EQ(Sim({"press-profile", "2"}), 0);  // nobody listens yet: only the keyboard's own profile changes
+    StartMonitor();
+    EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "1");
+    EXPECT_EQ(ConfigValue("CurrentProfile"), "2");
+    EXPECT_TRUE(QFile::exists(config_ + "/Kestrava/config/Default3.gkp"));
+    EXPECT_GE(LinkStarts(), 1);
+    EXPECT_TRUE(MonitorDebug().contains("InitSetting\n"));
+}
+
+TEST_F(OstrumMonitor, StartsWithoutKeyboardClosesTheConfiguratorAndWaits) {
+    StartConfiguratorStandIn();
+    SettingsRecord record = DistinctProfiles();
+    record.CurrentProfile = 3;
+    SaveSettings(record, config_);
+    StartMonitor();
+    EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "0");
+    EXPECT_EQ(ConfigValue("CurrentProfile"), "0");  // what a keyboard that does not answer reports
+    EXPECT_TRUE(ConfiguratorHears("18 0 0"));
+    EXPECT_EQ(monitor_->state(), QProcess::Running);
+}
+
+TEST_F(OstrumMonitor, SecondMonitorEndsAtOnceAndTheFirstGoesOn) {
+    StartMonitor();
+    EXPECT_EQ(Run(Bin("Ostrum"), {"--device", "virtual"}), 0);
+    EXPECT_EQ(monitor_->state(), QProcess::Running);
+    EXPECT_TRUE(FindEndpoint("Kestrava Monitor"));
+}
+
+TEST_F(OstrumMonitor, ApplyWritesAllFourProfilesAndTellsTheConfigurator) {
+    SaveSettings(DistinctProfiles(), config_);
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
+    ASSERT_TRUE(ConfiguratorHears("1224 0 1", 60000)) << MonitorDebug().right(2000).toStdString();
+
+    const QJsonObject state = KeyboardState();
+    EXPECT_EQ(state.value("protocol_errors").toInt(), 0);
+    const QJsonArray profiles = state.value("profiles").toArray();
+    ASSERT_EQ(profiles.size(), 4);
+    for (int p = 0; p < 4; ++p) {
+        const QJsonObject profile = profiles[p].toObject();
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(profile.value("key_matrix_received").toBool());
+        EXPECT_TRUE(profile.value("defined_keys_received").toBool());
+        for (const QJsonValue received : profile.value("macro_streams_received").toArray()) EXPECT_TRUE(received.toBool());
+        EXPECT_EQ(profile.value("lighting").toObject().value("level").toInt(), p);
+        EXPECT_EQ(profile.value("remaps").toArray().isEmpty(), p != 2);
+    }
+}
+
+TEST_F(OstrumMonitor, ProfileKeyOnTheKeyboardIsStoredAndAnnounced) {
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));  // the watcher's first report has been handled
+    ASSERT_EQ(Sim({"press-profile", "2"}), 0);
+    EXPECT_TRUE(ConfiguratorHears("1224 2 20"));
+    EXPECT_TRUE(ConfigHolds("CurrentProfile", "2"));
+}
+
+TEST_F(OstrumMonitor, SelectProfileMessageSwitchesTheKeyboardWithoutSaving) {
+    StartKeyboard();
+    StartMonitor();
+    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
+    ASSERT_EQ(PostToMonitor("1224", "2", "7"), 0);  // no such profile: ignored
+    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("active_profile").toInt() == 3; }));
+    EXPECT_EQ(ConfigValue("CurrentProfile"), "0");
+}
+
+TEST_F(OstrumMonitor, UnplugDetachesAndClosesTheConfiguratorReplugAttaches) {
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    ASSERT_EQ(Sim({"unplug"}), 0);
+    EXPECT_TRUE(ConfiguratorHears("18 0 0"));
+    EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "0"));
+    EXPECT_TRUE(MonitorDebug().contains("DBT_DEVICEREMOVECOMPLETE"));
+
+    const int linkStarts = LinkStarts();
+    ASSERT_EQ(Sim({"plug"}), 0);
+    EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "1"));
+    EXPECT_TRUE(WaitFor([&] { return LinkStarts() > linkStarts; }));
+    EXPECT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()", 2));
+}
+
+TEST_F(OstrumMonitor, QuitMessageEndsTheMonitorAndClosesTheConfigurator) {
+    StartConfiguratorStandIn();
+    StartMonitor();
+    ConfiguratorHears("18 0 0");  // the one of the start without keyboard
+    const qsizetype before = ConfiguratorReceived().count("18 0 0");
+    ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
+    ASSERT_TRUE(monitor_->waitForFinished(20000));
+    EXPECT_EQ(monitor_->exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return ConfiguratorReceived().count("18 0 0") > before; }));
+    EXPECT_TRUE(MonitorDebug().contains("Hide icon and write device NULL\n"));
+}
+
+TEST_F(OstrumMonitor, UnwritableSettingsFolderLeavesTheMonitorRunning) {
+    // A file where the settings folder should be: nothing can be written, not even by root.
+    QFile blocker(config_ + "/Kestrava");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StartKeyboard();
+    StartMonitor();
+    ASSERT_EQ(PostToMonitor("1224", "2", "1"), 0);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardState().value("active_profile").toInt() == 1; }));
+    EXPECT_EQ(monitor_->state(), QProcess::Running);
+}
+
+TEST(OstrumCommandLine, HelpAndBadArguments) {
+    EnsureApp();
+    QProcess help;
+    help.start(Bin("Ostrum"), {"--help"});
+    ASSERT_TRUE(help.waitForFinished(20000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("--device hid|virtual"));
+    QProcess bad;
+    bad.start(Bin("Ostrum"), {"--device", "usb"});
+    ASSERT_TRUE(bad.waitForFinished(20000));
+    EXPECT_EQ(bad.exitCode(), 2);
+}
+
+}  // namespace
+}  // namespace kestrava::ostrum::integration
