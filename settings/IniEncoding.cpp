@@ -81,7 +81,9 @@ std::u16string DecodeUtf16Le(std::string_view bytes) {
     return out;
 }
 
-std::u16string DecodeCp1252(std::string_view bytes) {
+}  // namespace
+
+std::u16string DecodeEightBit(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     for (char c : bytes) {
@@ -90,6 +92,8 @@ std::u16string DecodeCp1252(std::string_view bytes) {
     }
     return out;
 }
+
+namespace {
 
 // The 1252 byte of a unit, or -1 when it has none.
 int Cp1252Byte(char16_t unit) {
@@ -162,14 +166,21 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     return out;
 }
 
+IniEncoding DetectIniEncoding(std::string_view bytes) {
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') return IniEncoding::Utf16Le;
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") return IniEncoding::Utf8Bom;
+    if (IsAscii(bytes)) return IniEncoding::Ascii;
+    return IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Ansi;
+}
+
 DecodedIniText DecodeIniBytes(std::string_view bytes) {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
         return {DecodeUtf16Le(bytes.substr(2)), IniEncoding::Utf16Le};
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return {Utf8ToUtf16(bytes.substr(3)), IniEncoding::Utf8Bom};
-    if (IsAscii(bytes)) return {DecodeCp1252(bytes), IniEncoding::Ascii};
+    if (IsAscii(bytes)) return {DecodeEightBit(bytes), IniEncoding::Ascii};
     if (IsValidUtf8(bytes)) return {Utf8ToUtf16(bytes), IniEncoding::Utf8};
-    return {DecodeCp1252(bytes), IniEncoding::Ansi};
+    return {DecodeEightBit(bytes), IniEncoding::Ansi};
 }
 
 bool FitsEncoding(std::u16string_view text, IniEncoding encoding) {
@@ -191,31 +202,43 @@ bool FitsEncoding(std::u16string_view text, IniEncoding encoding) {
     return false;
 }
 
-std::string EncodeIniText(std::u16string_view text, IniEncoding encoding) {
-    std::string out;
+std::string_view IniByteOrderMark(IniEncoding encoding) {
     switch (encoding) {
         case IniEncoding::Utf16Le:
-            out.reserve(2 + text.size() * 2);
-            out += "\xFF\xFE";
+            return "\xFF\xFE";
+        case IniEncoding::Utf8Bom:
+            return "\xEF\xBB\xBF";
+        default:
+            return {};
+    }
+}
+
+void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encoding) {
+    switch (encoding) {
+        case IniEncoding::Utf16Le:
             for (char16_t u : text) {
                 out.push_back(static_cast<char>(u & 0xFF));
                 out.push_back(static_cast<char>(u >> 8));
             }
-            return out;
+            return;
         case IniEncoding::Utf8Bom:
-            return "\xEF\xBB\xBF" + Utf16ToUtf8(text);
         case IniEncoding::Utf8:
-            return Utf16ToUtf8(text);
+            out += Utf16ToUtf8(text);
+            return;
         case IniEncoding::Ansi:
         case IniEncoding::Ascii:
-            out.reserve(text.size());
             for (char16_t u : text) {
-                const int b = Cp1252Byte(u);
+                const int b = u < 0x80 ? u : Cp1252Byte(u);
                 const bool fits = b >= 0 && (encoding == IniEncoding::Ansi || b < 0x80);
                 out.push_back(fits ? static_cast<char>(b) : '?');
             }
-            return out;
+            return;
     }
+}
+
+std::string EncodeIniText(std::u16string_view text, IniEncoding encoding) {
+    std::string out(IniByteOrderMark(encoding));
+    AppendIniText(out, text, encoding);
     return out;
 }
 

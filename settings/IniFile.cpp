@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "settings/IniEncoding.h"
 
@@ -111,51 +112,75 @@ std::u16string EncodeStruct(const void* data, std::size_t size) {
     return out;
 }
 
-IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t size) {
+IniStructState ValidateStruct(std::u16string_view text, std::size_t size) {
     if (text.size() != size * 2 + 2) return IniStructState::WrongLength;
-    std::vector<uint8_t> decoded(size + 1);
-    for (std::size_t i = 0; i <= size; ++i) {
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < size; ++i) {
         const int high = HexValue(text[i * 2]);
         const int low = HexValue(text[i * 2 + 1]);
         if (high < 0 || low < 0) return IniStructState::NotHex;
-        decoded[i] = static_cast<uint8_t>(high << 4 | low);
+        sum = static_cast<uint8_t>(sum + (high << 4 | low));
     }
-    uint8_t sum = 0;
-    for (std::size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + decoded[i]);
-    if (sum != decoded[size]) return IniStructState::BadChecksum;
-    if (size > 0) std::memcpy(data, decoded.data(), size);
+    const int high = HexValue(text[size * 2]);
+    const int low = HexValue(text[size * 2 + 1]);
+    if (high < 0 || low < 0) return IniStructState::NotHex;
+    return (high << 4 | low) == sum ? IniStructState::Ok : IniStructState::BadChecksum;
+}
+
+IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t size) {
+    const IniStructState state = ValidateStruct(text, size);
+    if (state != IniStructState::Ok) return state;
+    auto* bytes = static_cast<uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(HexValue(text[i * 2]) << 4 | HexValue(text[i * 2 + 1]));
     return IniStructState::Ok;
+}
+
+IniDocument::Line IniDocument::ParseLine(std::u16string text) {
+    Line line;
+    line.text = std::move(text);
+    const std::u16string_view whole = line.text;
+    const std::u16string_view trimmed = TrimBlanks(whole);
+    if (whole.size() > kMaxIniLineUnits || trimmed.empty() || trimmed.front() == u';') return line;
+    const std::size_t close = trimmed.rfind(u']');
+    const std::size_t equals = trimmed.find(u'=');
+    if (trimmed.front() == u'[' && close != npos && close > 0) {
+        line.kind = LineKind::Section;
+        line.name = std::u16string(TrimBlanks(trimmed.substr(1, close - 1)));
+    } else if (equals != npos) {
+        line.kind = LineKind::Entry;
+        line.name = std::u16string(TrimBlanks(trimmed.substr(0, equals)));
+        const std::u16string_view value = TrimBlanks(trimmed.substr(equals + 1));
+        line.valueStart = static_cast<std::size_t>(value.data() - whole.data());
+        line.valueSize = value.size();
+    }
+    return line;
+}
+
+// Splits at LF; a CR before it belongs to the line end.
+template <typename Char, typename Decode>
+void ForEachLine(std::basic_string_view<Char> rest, Decode decode) {
+    while (!rest.empty()) {
+        const std::size_t end = rest.find(Char('\n'));
+        std::basic_string_view<Char> text = rest.substr(0, end);
+        rest = end == npos ? std::basic_string_view<Char>() : rest.substr(end + 1);
+        if (!text.empty() && text.back() == Char('\r')) text.remove_suffix(1);
+        decode(text);
+    }
 }
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
     IniDocument doc;
     doc.loadState_ = IniLoadState::Loaded;
-    DecodedIniText decoded = DecodeIniBytes(bytes);
-    doc.encoding_ = decoded.encoding;
-    std::u16string_view rest = decoded.text;
-    while (!rest.empty()) {
-        const std::size_t end = rest.find(u'\n');
-        std::u16string_view text = rest.substr(0, end);
-        rest = end == npos ? std::u16string_view() : rest.substr(end + 1);
-        if (!text.empty() && text.back() == u'\r') text.remove_suffix(1);
-
-        Line line;
-        line.text = std::u16string(text);
-        const std::u16string_view trimmed = TrimBlanks(text);
-        if (text.size() <= kMaxIniLineUnits && !trimmed.empty() && trimmed.front() != u';') {
-            const std::size_t close = trimmed.rfind(u']');
-            const std::size_t equals = trimmed.find(u'=');
-            if (trimmed.front() == u'[' && close != npos && close > 0) {
-                line.kind = LineKind::Section;
-                line.name = std::u16string(TrimBlanks(trimmed.substr(1, close - 1)));
-            } else if (equals != npos) {
-                line.kind = LineKind::Entry;
-                line.name = std::u16string(TrimBlanks(trimmed.substr(0, equals)));
-                line.value = std::u16string(TrimBlanks(trimmed.substr(equals + 1)));
-            }
-        }
-        doc.lines_.push_back(std::move(line));
+    doc.encoding_ = DetectIniEncoding(bytes);
+    if (doc.encoding_ == IniEncoding::Ascii || doc.encoding_ == IniEncoding::Ansi) {
+        // Line by line, so a large file is not held twice.
+        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseLine(DecodeEightBit(text))); });
+        return doc;
     }
+    const DecodedIniText decoded = DecodeIniBytes(bytes);
+    ForEachLine(std::u16string_view(decoded.text),
+                [&](std::u16string_view text) { doc.lines_.push_back(ParseLine(std::u16string(text))); });
     return doc;
 }
 
@@ -172,14 +197,13 @@ IniDocument IniDocument::Load(const std::filesystem::path& path) {
         doc.loadState_ = IniLoadState::Unreadable;
         return doc;
     }
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+    in.read(bytes.get(), static_cast<std::streamsize>(size));
     if (in.bad()) {
         doc.loadState_ = IniLoadState::Unreadable;
         return doc;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return Parse(bytes);
+    return Parse(std::string_view(bytes.get(), static_cast<std::size_t>(in.gcount())));
 }
 
 std::size_t IniDocument::FindSection(std::u16string_view name) const {
@@ -210,20 +234,20 @@ bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
 std::optional<std::u16string> IniDocument::RawValue(std::string_view section, std::string_view key) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return std::nullopt;
-    return line->value;
+    return std::u16string(line->Value());
 }
 
 std::u16string IniDocument::GetText(std::string_view section, std::string_view key,
                                     std::u16string_view defaultText) const {
     const Line* line = FindEntryLine(section, key);
-    std::u16string_view text = line ? Unquote(line->value) : defaultText;
+    std::u16string_view text = line ? Unquote(line->Value()) : defaultText;
     return std::u16string(text.substr(0, kIniTextBufferUnits - 1));
 }
 
 int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return defaultValue;
-    const std::u16string_view text = Unquote(line->value).substr(0, kIntBufferUnits - 1);
+    const std::u16string_view text = Unquote(line->Value()).substr(0, kIntBufferUnits - 1);
     if (text.empty()) return defaultValue;
     return ParseProfileInt(text);
 }
@@ -232,15 +256,13 @@ IniStructState IniDocument::CheckStruct(std::string_view section, std::string_vi
                                         std::size_t size) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return IniStructState::Missing;
-    if (line->value.size() != size * 2 + 2) return IniStructState::WrongLength;
-    std::vector<uint8_t> scratch(size);
-    return DecodeStruct(line->value, scratch.data(), size);
+    return ValidateStruct(line->Value(), size);
 }
 
 bool IniDocument::GetStruct(std::string_view section, std::string_view key, void* data,
                             std::size_t size) const {
     const Line* line = FindEntryLine(section, key);
-    return line && DecodeStruct(line->value, data, size) == IniStructState::Ok;
+    return line && DecodeStruct(line->Value(), data, size) == IniStructState::Ok;
 }
 
 std::vector<std::u16string> IniDocument::SectionNames() const {
@@ -259,15 +281,21 @@ std::vector<std::u16string> IniDocument::KeyNames(std::string_view section) cons
     return names;
 }
 
-void IniDocument::SetValue(std::string_view section, std::string_view key, std::u16string value) {
-    const std::u16string sectionName = Name(section);
-    const std::u16string keyName = Name(key);
+IniDocument::Line IniDocument::EntryLine(std::u16string name, std::u16string_view value) {
     Line entry;
     entry.kind = LineKind::Entry;
-    entry.name = keyName;
-    entry.value = std::u16string(TrimBlanks(value));
-    entry.text = keyName + u"=" + value;
+    entry.text.reserve(name.size() + 1 + value.size());
+    entry.text.append(name).append(u"=").append(value);
+    const std::u16string_view trimmed = TrimBlanks(value);
+    entry.valueStart = name.size() + 1 + static_cast<std::size_t>(trimmed.data() - value.data());
+    entry.valueSize = trimmed.size();
+    entry.name = std::move(name);
+    return entry;
+}
 
+void IniDocument::SetValue(std::string_view section, std::string_view key, std::u16string value) {
+    const std::u16string sectionName = Name(section);
+    std::u16string keyName = Name(key);
     std::size_t s = FindSection(sectionName);
     if (s == npos) {
         Line header;
@@ -275,20 +303,19 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
         header.name = sectionName;
         header.text = u"[" + sectionName + u"]";
         lines_.push_back(std::move(header));
-        lines_.push_back(std::move(entry));
+        lines_.push_back(EntryLine(std::move(keyName), value));
         return;
     }
     const std::size_t e = FindEntry(s, keyName);
     if (e != npos) {
-        entry.name = lines_[e].name;
-        entry.text = entry.name + u"=" + value;
-        lines_[e] = std::move(entry);
+        // Rewritten under the name it already has.
+        lines_[e] = EntryLine(std::move(lines_[e].name), value);
         return;
     }
     std::size_t insertAt = s + 1;
     for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i)
         if (lines_[i].kind == LineKind::Entry) insertAt = i + 1;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), std::move(entry));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), EntryLine(std::move(keyName), value));
 }
 
 void IniDocument::SetText(std::string_view section, std::string_view key, std::u16string_view text) {
@@ -311,15 +338,16 @@ IniEncoding IniDocument::EncodingForSave() const {
 }
 
 std::string IniDocument::Serialize() const {
+    const IniEncoding encoding = EncodingForSave();
     std::size_t units = 0;
     for (const Line& line : lines_) units += line.text.size() + 2;
-    std::u16string text;
-    text.reserve(units);
+    std::string out(IniByteOrderMark(encoding));
+    out.reserve(out.size() + units * (encoding == IniEncoding::Utf16Le ? 2 : 1));
     for (const Line& line : lines_) {
-        text += line.text;
-        text += u"\r\n";
+        AppendIniText(out, line.text, encoding);
+        AppendIniText(out, u"\r\n", encoding);
     }
-    return EncodeIniText(text, EncodingForSave());
+    return out;
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {

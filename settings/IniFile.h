@@ -80,10 +80,14 @@ class IniDocument {
     enum class LineKind { Other, Section, Entry };
     struct Line {
         LineKind kind = LineKind::Other;
-        std::u16string text;   // the line as written (without its line end)
-        std::u16string name;   // trimmed section or key name
-        std::u16string value;  // trimmed value of an entry
+        std::u16string text;         // the line as written (without its line end)
+        std::u16string name;         // trimmed section or key name
+        std::size_t valueStart = 0;  // trimmed value of an entry, inside text
+        std::size_t valueSize = 0;
+        std::u16string_view Value() const { return std::u16string_view(text).substr(valueStart, valueSize); }
     };
+    static Line EntryLine(std::u16string name, std::u16string_view value);
+    static Line ParseLine(std::u16string text);
 
     // Index of the first section line matching name, or npos.
     std::size_t FindSection(std::u16string_view name) const;
@@ -101,6 +105,7 @@ class IniDocument {
 // byte (sum of the bytes modulo 256) the same way.
 std::u16string EncodeStruct(const void* data, std::size_t size);
 IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t size);
+IniStructState ValidateStruct(std::u16string_view text, std::size_t size);
 
 // Names compared the way the profile functions do: surrounding blanks ignored, case ignored.
 bool IniNamesEqual(std::u16string_view a, std::u16string_view b);
