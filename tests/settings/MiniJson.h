@@ -3,7 +3,6 @@
 // invalid UTF-8 and trailing garbage, so it checks the writer's escaping as well.
 
 #include <cstdint>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,7 +16,9 @@ struct Json {
     int64_t number = 0;
     std::string text;  // UTF-8
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;  // in document order
+    // Object members in document order (two lists: a pair of an incomplete type is not allowed).
+    std::vector<std::string> names;
+    std::vector<Json> values;
 
     const Json& operator[](std::size_t i) const {
         if (type != Type::Array || i >= items.size()) throw std::out_of_range("no item " + std::to_string(i));
@@ -25,15 +26,11 @@ struct Json {
     }
     const Json& operator[](std::string_view key) const {
         if (type == Type::Object)
-            for (const auto& [name, value] : members)
-                if (name == key) return value;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                if (names[i] == key) return values[i];
         throw std::out_of_range("no member " + std::string(key));
     }
-    std::vector<std::string> Keys() const {
-        std::vector<std::string> keys;
-        for (const auto& member : members) keys.push_back(member.first);
-        return keys;
-    }
+    std::vector<std::string> Keys() const { return names; }
 };
 
 class JsonReader {
@@ -79,9 +76,9 @@ private:
             ++pos_;
             if (Peek() == '}') return ++pos_, v;
             do {
-                std::string key = String();
+                v.names.push_back(String());
                 Expect(':');
-                v.members.emplace_back(std::move(key), Value());
+                v.values.push_back(Value());
             } while (Peek() == ',' && ++pos_);
             Expect('}');
         } else if (c == '[') {
