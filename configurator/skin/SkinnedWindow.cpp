@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThreadPool>
 #include <QWindow>
 
 #include "configurator/skin/SkinPicture.h"
+
+#include <iterator>
 
 namespace kestrava {
 
@@ -78,14 +81,26 @@ void SkinnedWindow::LoadWindowSkinFrom(const QString& skinFilePath, const QStrin
     const QString overName = skin_.Value(screen, QStringLiteral("Over"));
     const QString disabledName = skin_.Value(screen, disabledKey);
 
-    LoadSkinPicture(PicturePath(skinFolder, maskName), mask_);
-    LoadSkinPicture(PicturePath(skinFolder, normalName), normal_);
-    LoadSkinPicture(PicturePath(skinFolder, downName), down_);
-    LoadSkinPicture(PicturePath(skinFolder, overName), over_);
-    LoadSkinPicture(PicturePath(skinFolder, disabledName), disabled_);
-    QImage background;
-    const QSize size = LoadSkinPicture(PicturePath(skinFolder, normalName), background);
-    background_ = QPixmap::fromImage(std::move(background));
+    // Decoding dominates the load: the pictures are decoded side by side, and the background
+    // shares the Normal picture instead of decoding the same file twice.
+    const struct {
+        QString path;
+        QImage* target;
+    } pictures[] = {{PicturePath(skinFolder, maskName), &mask_},
+                    {PicturePath(skinFolder, normalName), &normal_},
+                    {PicturePath(skinFolder, downName), &down_},
+                    {PicturePath(skinFolder, overName), &over_},
+                    {PicturePath(skinFolder, disabledName), &disabled_}};
+    {
+        QThreadPool decoders;
+        for (std::size_t i = 1; i < std::size(pictures); ++i) {
+            decoders.start([&picture = pictures[i]] { LoadSkinPicture(picture.path, *picture.target); });
+        }
+        LoadSkinPicture(pictures[0].path, *pictures[0].target);
+        decoders.waitForDone();
+    }
+    background_ = QPixmap::fromImage(normal_);
+    const QSize size = normal_.size();
 
     // A missing background keeps the window's size rather than making it vanish.
     if (!size.isEmpty()) {
