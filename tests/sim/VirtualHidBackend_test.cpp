@@ -227,8 +227,13 @@ TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
-    EXPECT_EQ(WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().refusedPeers; }), 1);
-    EXPECT_TRUE(backend().Enumerate(*std::make_unique<std::vector<HidCollectionInfo>>()));
+    // Each side refuses the other; the keyboard may take a moment to accept the connection.
+    auto refused = [&] { return WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().refusedPeers; }); };
+    for (int i = 0; i < 500 && refused() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(refused(), 1);
+    std::vector<HidCollectionInfo> list;
+    EXPECT_TRUE(backend().Enumerate(list));
+    EXPECT_EQ(list.size(), 2u) << "our own user still gets through";
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ namespace kestrava::wire {
 // RuntimeFolder() + "/sim.socket"; empty when the runtime folder is not private.
 std::string DefaultSocketPath();
 
-// A connected, close-on-exec stream socket, or -1 (no keyboard process listening, bad path).
+// A connected, close-on-exec stream socket, or -1 (no keyboard process listening, bad path, or
+// one run by another user).
 int ConnectSocket(const std::string& path);
 
 // Sends one whole frame; false when the peer is gone.
