@@ -70,8 +70,8 @@ Step OpenFeature(HidLink& link, const HidCollectionInfo& c, const WalkStyle& sty
     if (!device)
         return Step::Fail;
     link.featureDevice = std::move(device);
-    link.devicePresent = 1;
     link.featureReportLength = c.featureReportLength;
+    link.SetDevicePresent(true);
     if (style.aim == Aim::Both)
         DebugOut("CreateFile hHidHandle successful\n");
     return Step::Succeed;

@@ -28,4 +28,13 @@ void HidLink::CancelInputRead()
         device->CancelRead();
 }
 
+void HidLink::SetDevicePresent(bool present)
+{
+    devicePresent = present ? 1 : 0;
+    if (present)
+        readEvent.Set();
+    else
+        CancelInputRead();
+}
+
 }  // namespace kestrava

@@ -37,6 +37,9 @@ public:
     void ReplaceInputDevice(std::shared_ptr<HidDevice> device, uint16_t reportLength);
     // Makes a reader blocked on the current input collection return (used when stopping).
     void CancelInputRead();
+    // Sets the device-present flag. Present wakes a reader that saw the new input collection
+    // before the flag was set; absent makes a reader blocked on the old keyboard return.
+    void SetDevicePresent(bool present);
 
 private:
     mutable std::mutex inputMutex_;

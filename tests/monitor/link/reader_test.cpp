@@ -121,6 +121,20 @@ TEST_F(ReaderTest, NewInputHandleWakesTheWaitingReader)
     EXPECT_EQ(WaitForSwitches(1), std::vector<int>{3});
 }
 
+TEST_F(ReaderTest, ReaderThatSawTheHandleBeforeTheFlagIsWokenAgain)
+{
+    reader.Start();
+    backend.collections = {test::KestravaInput(), test::KestravaFeature()};
+    ASSERT_EQ(EnumHidVender(link), 1);
+    // The reader wakes, finds the keyboard not yet present and goes back to waiting.
+    for (int i = 0; i < 10000 && link.readEvent.IsSet(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(link.readEvent.IsSet());
+    ASSERT_EQ(EnumHidHandle(link), 1);
+    backend.QueueInput("/dev/hidraw1", {0x04, 0x05, 0x03, 0x01});
+    EXPECT_EQ(WaitForSwitches(1), std::vector<int>{1});
+}
+
 TEST_F(ReaderTest, ReaderMovesToTheNewHandleAfterReattach)
 {
     Attach();
@@ -139,8 +153,7 @@ TEST_F(ReaderTest, UnplugThenReattach)
     reader.Start();
     WaitForReads(1);
     backend.Unplug();
-    link.devicePresent = 0;
-    WaitForReads(1);
+    link.SetDevicePresent(false);
     {
         std::lock_guard lock(backend.state->mutex);
         backend.state->gone = false;
