@@ -67,9 +67,9 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view bytes) {
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+    unsigned char any = 0;  // one pass without branches: files are mostly long hex lines
+    for (char c : bytes) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 std::u16string DecodeUtf16Le(std::string_view bytes) {
@@ -84,11 +84,11 @@ std::u16string DecodeUtf16Le(std::string_view bytes) {
 }  // namespace
 
 std::u16string DecodeEightBit(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
+    std::u16string out(bytes.size(), u'\0');
+    char16_t* to = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+        *to++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
     }
     return out;
 }
@@ -194,10 +194,11 @@ bool FitsEncoding(std::u16string_view text, IniEncoding encoding) {
             for (char16_t u : text)
                 if (Cp1252Byte(u) < 0) return false;
             return true;
-        case IniEncoding::Ascii:
-            for (char16_t u : text)
-                if (u >= 0x80) return false;
-            return true;
+        case IniEncoding::Ascii: {
+            char16_t any = 0;
+            for (char16_t u : text) any |= u;
+            return any < 0x80;
+        }
     }
     return false;
 }
@@ -215,24 +216,33 @@ std::string_view IniByteOrderMark(IniEncoding encoding) {
 
 void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encoding) {
     switch (encoding) {
-        case IniEncoding::Utf16Le:
+        case IniEncoding::Utf16Le: {
+            const std::size_t at = out.size();
+            out.resize(at + text.size() * 2);
+            char* to = out.data() + at;
             for (char16_t u : text) {
-                out.push_back(static_cast<char>(u & 0xFF));
-                out.push_back(static_cast<char>(u >> 8));
+                *to++ = static_cast<char>(u & 0xFF);
+                *to++ = static_cast<char>(u >> 8);
             }
             return;
+        }
         case IniEncoding::Utf8Bom:
         case IniEncoding::Utf8:
             out += Utf16ToUtf8(text);
             return;
         case IniEncoding::Ansi:
         case IniEncoding::Ascii:
+        {
+            const std::size_t at = out.size();
+            out.resize(at + text.size());
+            char* to = out.data() + at;
             for (char16_t u : text) {
                 const int b = u < 0x80 ? u : Cp1252Byte(u);
                 const bool fits = b >= 0 && (encoding == IniEncoding::Ansi || b < 0x80);
-                out.push_back(fits ? static_cast<char>(b) : '?');
+                *to++ = fits ? static_cast<char>(b) : '?';
             }
             return;
+        }
     }
 }
 
