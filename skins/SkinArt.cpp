@@ -171,6 +171,22 @@ void DrawWatermark(QPainter& p, const QRect& r) {
     p.drawText(r, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("KESTRAVA"));
 }
 
+void DrawLeds(QPainter& p, const QRect& r) {
+    const qreal step = r.width() / 3.0;
+    for (int i = 0; i < 3; ++i) {
+        const QPointF centre(r.left() + step * (i + 0.5), r.center().y());
+        QRadialGradient glow(centre, 5);
+        glow.setColorAt(0, WithAlpha(kThemeBright, i == 0 ? 200 : 60));
+        glow.setColorAt(1, WithAlpha(kThemeBright, 0));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glow);
+        p.drawEllipse(centre, 5, 5);
+        p.setBrush(i == 0 ? kThemeBright : QColor(0x3A, 0x2A, 0x20));
+        p.drawEllipse(centre, 1.8, 1.8);
+    }
+    p.setBrush(Qt::NoBrush);
+}
+
 void DrawCard(QPainter& p, const QRect& r) {
     const QRectF c = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPolygonF shape = Chamfered(c, 8, 2);
@@ -318,6 +334,7 @@ void DrawDecor(QPainter& p, const SkinWindow& w, const SkinDecor& d) {
         case Decor::Rule: DrawRule(p, d.rect); break;
         case Decor::Field: DrawFieldFrame(p, d.rect, false); break;
         case Decor::Watermark: DrawWatermark(p, d.rect); break;
+        case Decor::Leds: DrawLeds(p, d.rect); break;
     }
 }
 
@@ -599,6 +616,7 @@ void DrawControl(QPainter& p, const SkinControl& control, State state) {
     const QRect& r = control.rect;
     switch (control.look) {
         case Look::Button: DrawButtonBody(p, r, state); break;
+        case Look::Accent: DrawButtonBody(p, r, state, true); break;
         case Look::Tab: DrawTab(p, r, state); break;
         case Look::Profile: DrawProfile(p, r, state); break;
         case Look::Key: DrawKey(p, r, state, control.legend, false); break;

@@ -176,6 +176,8 @@ SkinWindow MainControlPanel() {
     const int caseWidth = Px(kWidthUnits) - kGap;
     const int caseHeight = Px(kHeightUnits) - kGap;
     w.decor.push_back(Deco(Decor::Keyboard, left - 12, top - 12, caseWidth + 24, caseHeight + 24));
+    // Lock lights in the free place above the keypad's Num Lock key.
+    w.decor.push_back(Deco(Decor::Leds, left + Px(M + 18.5), top, Px(1) - kGap, Px(1) - kGap));
     for (const KeySpot& k : kKeys) {
         const int x = left + Px(k.x);
         const int y = top + Px(k.y);
@@ -198,13 +200,13 @@ SkinWindow MainWindow() {
     w.driverVersion = QStringLiteral("1.0.0");
     w.chamfer = 14;
     w.decor = {
-        Deco(Decor::Header, 0, 0, 783, 46),
-        Deco(Decor::Brand, 18, 11, 200, 24),
+        Deco(Decor::Header, 0, 0, 783, 40),
+        Deco(Decor::Brand, 18, 9, 200, 22),
         Deco(Decor::Rule, 1, 99, 781, 1),
         Deco(Decor::Well, 1, 100, 781, 267),
         Deco(Decor::Rule, 1, 367, 781, 1),
-        Deco(Decor::Card, 8, 374, 452, 92),
-        Deco(Decor::Card, 518, 374, 257, 92),
+        Deco(Decor::Card, 8, 374, 498, 92),
+        Deco(Decor::Card, 514, 374, 261, 92),
     };
     w.controls = {
         Control(1, "TabKeys", 14, 56, 142, 40, Look::Tab),
@@ -212,20 +214,21 @@ SkinWindow MainWindow() {
         Control(3, "TabAdvanced", 452, 56, 142, 40, Look::Tab),
         Control(4, "TabLighting", 306, 56, 142, 40, Look::Tab),
         Control(25, "Reset", 691, 382, 78, 34, Look::Button),
-        Control(10, "Profile0", 14, 382, 122, 34, Look::Profile),
-        Control(6, "NewGameProfile", 14, 424, 218, 34, Look::Button),
+        Control(10, "Profile0", 14, 382, 174, 34, Look::Profile),
+        Control(6, "NewGameProfile", 14, 424, 241, 34, Look::Button),
         Control(7, "Import", 525, 382, 78, 34, Look::Button),
         Control(8, "Export", 608, 382, 78, 34, Look::Button),
-        Control(9, "EditGameProfile", 238, 424, 218, 34, Look::Button),
-        Control(11, "Profile1", 140, 382, 104, 34, Look::Profile),
-        Control(12, "Profile2", 248, 382, 104, 34, Look::Profile),
-        Control(13, "Profile3", 356, 382, 100, 34, Look::Profile),
-        Control(15, "MacroManager", 611, 58, 158, 36, Look::Button),
-        Control(21, "Apply", 691, 424, 78, 34, Look::Button),
+        Control(9, "EditGameProfile", 259, 424, 241, 34, Look::Button),
+        Control(11, "Profile1", 192, 382, 100, 34, Look::Profile),
+        Control(12, "Profile2", 296, 382, 100, 34, Look::Profile),
+        Control(13, "Profile3", 400, 382, 100, 34, Look::Profile),
+        // Word-break captions sit as two lines around the middle: tall and narrow enough to wrap.
+        Control(15, "MacroManager", 673, 44, 96, 54, Look::Accent),
+        Control(21, "Apply", 691, 424, 78, 34, Look::Accent),
         Control(22, "Cancel", 608, 424, 78, 34, Look::Button),
         Control(20, "OK", 525, 424, 78, 34, Look::Button),
-        Control(16, "Minimise", 711, 11, 28, 24, Look::Minimise),
-        Control(17, "Close", 743, 11, 28, 24, Look::Close),
+        Control(16, "Minimise", 711, 8, 28, 24, Look::Minimise),
+        Control(17, "Close", 743, 8, 28, 24, Look::Close),
     };
     return w;
 }

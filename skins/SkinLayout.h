@@ -13,6 +13,7 @@ namespace kestrava::skins {
 // How a control is drawn into the four state pictures.
 enum class Look {
     Button,    // bevelled push button; the window draws its caption
+    Accent,    // push button framed in the theme colour, for the main actions
     Tab,       // page tab of the main window
     Profile,   // profile button of the main window
     Key,       // keyboard key; legend drawn into the picture
@@ -50,6 +51,7 @@ enum class Decor {
     Rule,       // a thin theme-coloured line
     Field,      // sunken well around an edit field the window places itself
     Watermark,  // the product mark, faint, at the bottom right of rect
+    Leds,       // the keyboard's three lock lights, spread across rect
 };
 
 struct SkinDecor {

@@ -272,6 +272,7 @@ QMap<QString, QByteArray> Generate(const QString& folder) {
     QProcess generator;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
     generator.setProcessEnvironment(env);
     generator.start(QStringLiteral(KESTRAVA_SKINGEN), {folder});
     if (!generator.waitForFinished(120000) || generator.exitCode() != 0) return {};

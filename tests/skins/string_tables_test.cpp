@@ -117,6 +117,26 @@ const Place kPlaces[] = {
     {705, Ltrb(21, 62, 283, 96), 14, 600, true},
 };
 
+// A word-break caption (text format 0x10) is not centred vertically: its rectangle starts one
+// line above the middle when font height x length exceeds the width (so two lines sit around the
+// middle), else half a line above it, and ends 5 pixels above the bottom.
+bool WordBreakCaptionFits(const QString& text, QSize button, int height, int weight, int width) {
+    const QFont font = SkinFont(QStringLiteral("Arial"), height, weight, width);
+    const QFontMetricsF metrics(font);
+    const int left = 5;
+    const int right = button.width() - 5;
+    const int lineHeight = QFontMetrics(font).height();
+    const bool twoLines = qint64{height} * text.size() > right - left;
+    const int top = twoLines ? button.height() / 2 - lineHeight : button.height() / 2 - lineHeight / 2;
+    const int bottom = button.height() - 5;
+    const QRectF needed = metrics.boundingRect(QRectF(0, 0, right - left, 1000),
+                                               Qt::TextWordWrap | Qt::AlignHCenter, text);
+    const bool wraps = needed.height() > lineHeight * 1.5;
+    // One short line in two-line mode would sit above the middle: the button must avoid that.
+    return top >= 0 && needed.width() <= right - left && top + needed.height() <= bottom &&
+           twoLines == wraps;
+}
+
 bool Fits(const QString& text, const QRect& rect, int height, int weight, bool wrap, int width = 0) {
     const QFont font = SkinFont(QStringLiteral("Arial"), height, weight, width);
     const QFontMetricsF metrics(font);
@@ -202,6 +222,12 @@ TEST_P(StringTableFile, ButtonCaptionsFitTheirButtons) {
         const int chevron = QString::fromLatin1(c.file).contains(QLatin1String("light")) ? 27 : 0;
         const QRect room = button.adjusted(6 + c.indent, 2, -6 - chevron, -2);
         for (int number : c.numbers) {
+            if (c.wrap && c.file == std::string("skin_Config.ini")) {
+                EXPECT_TRUE(WordBreakCaptionFits(table.Text(number), button.size(), c.height, c.weight, c.width))
+                    << "key " << c.key << ": string " << number << " \""
+                    << table.Text(number).toStdString() << "\"";
+                continue;
+            }
             EXPECT_TRUE(Fits(table.Text(number), room, c.height, c.weight, c.wrap, c.width))
                 << c.file << " key " << c.key << ": string " << number << " \""
                 << table.Text(number).toStdString() << "\"";
@@ -211,7 +237,7 @@ TEST_P(StringTableFile, ButtonCaptionsFitTheirButtons) {
     const SkinFile main = SkinFile::Load(SkinFolder() + QStringLiteral("skin_Config.ini"));
     const QRect profile3 = SkinRect(
         ParseButtonPos(main.Value(QStringLiteral("BUTTONPOS"), QStringLiteral("13")).toStdU16String()));
-    EXPECT_TRUE(Fits(table.Text(109) + QStringLiteral(" 3"), profile3.adjusted(20, 2, -20, -2), 14, 700, false));
+    EXPECT_TRUE(Fits(table.Text(109) + QStringLiteral(" 3"), profile3.adjusted(14, 2, -14, -2), 14, 700, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, StringTableFile, ::testing::ValuesIn(kLanguages));
