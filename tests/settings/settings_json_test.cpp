@@ -229,5 +229,19 @@ TEST(SettingsJson, ShowOfAFolderMatchesALoadAndWritesNothing) {
     EXPECT_EQ(j["Macros"][0]["ItemName"].text, "Fire");
 }
 
+TEST(SettingsJson, ShowTellsFilesApartByNameAndContent) {
+    testing::ScratchFolder scratch;
+    testing::PutFile(scratch.Path() / "config.ini", "[Setting]\r\nCurrentProfile=2\r\n");
+    testing::ToolRun run = testing::RunTool({"show", (scratch.Path() / "config.ini").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\n  \"CurrentProfile\": 2,\n  \"KeyboardPlugIn\": -1\n}\n");
+
+    // A library kept under another name is still a library.
+    testing::PutFile(scratch.Path() / "backup.ini", "[Macros]\r\nnumber=0\r\n");
+    run = testing::RunTool({"show", (scratch.Path() / "backup.ini").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "{\n  \"Macros\": []\n}\n");
+}
+
 }  // namespace
 }  // namespace kestrava
