@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <future>
 
 namespace kestrava::sim {
@@ -234,6 +235,48 @@ TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {
     std::vector<HidCollectionInfo> list;
     EXPECT_TRUE(backend().Enumerate(list));
     EXPECT_EQ(list.size(), 2u) << "our own user still gets through";
+}
+
+}  // namespace
+}  // namespace kestrava::sim
+
+namespace kestrava::sim {
+namespace {
+
+TEST_F(VirtualHidBackendTest, ASecondKeyboardLeavesTheLiveSocketAndOtherFilesAlone) {
+    SimKeyboard second;
+    std::string error;
+    {
+        VirtualHidServer server(second);
+        EXPECT_FALSE(server.Listen(socketPath_, &error));
+        EXPECT_NE(error.find("already serves"), std::string::npos) << error;
+    }
+    std::vector<HidCollectionInfo> list;
+    EXPECT_TRUE(backend().Enumerate(list));
+    EXPECT_EQ(list.size(), 2u) << "the first keyboard still serves";
+
+    std::string plain = folder_ + "/plain";
+    { std::ofstream(plain) << "keep"; }
+    VirtualHidServer server(second);
+    EXPECT_FALSE(server.Listen(plain, &error));
+    EXPECT_TRUE(std::filesystem::is_regular_file(plain));
+}
+
+TEST_F(VirtualHidBackendTest, AStaleSocketIsReplaced) {
+    StopServer();
+    std::string stale = folder_ + "/stale.socket";
+    {
+        SimKeyboard first;
+        VirtualHidServer server(first);
+        std::string error;
+        ASSERT_TRUE(server.Listen(stale, &error));
+        ASSERT_EQ(link(stale.c_str(), (folder_ + "/kept.socket").c_str()), 0);  // survives the unlink
+    }
+    ASSERT_EQ(rename((folder_ + "/kept.socket").c_str(), stale.c_str()), 0);
+    SimKeyboard second;
+    VirtualHidServer server(second);
+    std::string error;
+    EXPECT_TRUE(server.Listen(stale, &error)) << error;
 }
 
 }  // namespace

@@ -59,19 +59,39 @@ std::string DefaultSocketPath() {
     return folder.empty() ? std::string() : folder + "/sim.socket";
 }
 
-int ConnectSocket(const std::string& path) {
+namespace {
+
+int ConnectAnyPeer(const std::string& path) {
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof(addr.sun_path)) return -1;
     addr.sun_family = AF_UNIX;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    // A keyboard served by another user could be anyone's: talk only to our own.
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || !PeerIsSameUser(fd)) {
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
         close(fd);
         return -1;
     }
     return fd;
+}
+
+}  // namespace
+
+int ConnectSocket(const std::string& path) {
+    int fd = ConnectAnyPeer(path);
+    // A keyboard served by another user could be anyone's: talk only to our own.
+    if (fd >= 0 && !PeerIsSameUser(fd)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SocketIsServed(const std::string& path) {
+    int fd = ConnectAnyPeer(path);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
 }
 
 bool SendFrame(int fd, MessageType type, std::span<const uint8_t> payload) {

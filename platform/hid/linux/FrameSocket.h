@@ -14,6 +14,9 @@ std::string DefaultSocketPath();
 // one run by another user).
 int ConnectSocket(const std::string& path);
 
+// Whether any process, of any user, listens on the socket at path.
+bool SocketIsServed(const std::string& path);
+
 // Sends one whole frame; false when the peer is gone.
 bool SendFrame(int fd, MessageType type, std::span<const uint8_t> payload);
 

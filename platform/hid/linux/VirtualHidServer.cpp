@@ -48,9 +48,7 @@ bool VirtualHidServer::Listen(const std::string& path, std::string* error) {
             *error = "not a socket, left alone: " + path;
             return false;
         }
-        int probe = wire::ConnectSocket(path);
-        if (probe >= 0) {
-            close(probe);
+        if (wire::SocketIsServed(path)) {
             *error = "another kestrava-sim already serves " + path;
             return false;
         }
