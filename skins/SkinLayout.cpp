@@ -209,24 +209,24 @@ SkinWindow MainWindow() {
         Deco(Decor::Card, 514, 374, 261, 92),
     };
     w.controls = {
-        Control(1, "TabKeys", 14, 56, 142, 40, Look::Tab),
-        Control(2, "TabMacroKeys", 160, 56, 142, 40, Look::Tab),
-        Control(3, "TabAdvanced", 452, 56, 142, 40, Look::Tab),
-        Control(4, "TabLighting", 306, 56, 142, 40, Look::Tab),
-        Control(25, "Reset", 691, 382, 78, 34, Look::Button),
-        Control(10, "Profile0", 14, 382, 174, 34, Look::Profile),
-        Control(6, "NewGameProfile", 14, 424, 241, 34, Look::Button),
-        Control(7, "Import", 525, 382, 78, 34, Look::Button),
-        Control(8, "Export", 608, 382, 78, 34, Look::Button),
-        Control(9, "EditGameProfile", 259, 424, 241, 34, Look::Button),
-        Control(11, "Profile1", 192, 382, 100, 34, Look::Profile),
-        Control(12, "Profile2", 296, 382, 100, 34, Look::Profile),
-        Control(13, "Profile3", 400, 382, 100, 34, Look::Profile),
+        Control(1, "TabKeys", 14, 56, 142, 40, Look::Tab, QStringLiteral("Keyboard")),
+        Control(2, "TabMacroKeys", 160, 56, 142, 40, Look::Tab, QStringLiteral("Macro Keys")),
+        Control(3, "TabAdvanced", 452, 56, 142, 40, Look::Tab, QStringLiteral("Advanced")),
+        Control(4, "TabLighting", 306, 56, 142, 40, Look::Tab, QStringLiteral("Lighting")),
+        Control(25, "Reset", 691, 382, 78, 34, Look::Button, QStringLiteral("Reset")),
+        Control(10, "Profile0", 14, 382, 174, 34, Look::Profile, QStringLiteral("Default")),
+        Control(6, "NewGameProfile", 14, 424, 241, 34, Look::Button, QStringLiteral("New Game Profile")),
+        Control(7, "Import", 525, 382, 78, 34, Look::Button, QStringLiteral("Import")),
+        Control(8, "Export", 608, 382, 78, 34, Look::Button, QStringLiteral("Export")),
+        Control(9, "EditGameProfile", 259, 424, 241, 34, Look::Button, QStringLiteral("Edit Game Profile")),
+        Control(11, "Profile1", 192, 382, 100, 34, Look::Profile, QStringLiteral("Profile 1")),
+        Control(12, "Profile2", 296, 382, 100, 34, Look::Profile, QStringLiteral("Profile 2")),
+        Control(13, "Profile3", 400, 382, 100, 34, Look::Profile, QStringLiteral("Profile 3")),
         // Word-break captions sit as two lines around the middle: tall and narrow enough to wrap.
-        Control(15, "MacroManager", 673, 44, 96, 54, Look::Accent),
-        Control(21, "Apply", 691, 424, 78, 34, Look::Accent),
-        Control(22, "Cancel", 608, 424, 78, 34, Look::Button),
-        Control(20, "OK", 525, 424, 78, 34, Look::Button),
+        Control(15, "MacroManager", 673, 44, 96, 54, Look::Accent, QStringLiteral("Macro Manager")),
+        Control(21, "Apply", 691, 424, 78, 34, Look::Accent, QStringLiteral("Apply")),
+        Control(22, "Cancel", 608, 424, 78, 34, Look::Button, QStringLiteral("Cancel")),
+        Control(20, "OK", 525, 424, 78, 34, Look::Button, QStringLiteral("OK")),
         Control(16, "Minimise", 711, 8, 28, 24, Look::Minimise),
         Control(17, "Close", 743, 8, 28, 24, Look::Close),
     };
@@ -252,8 +252,8 @@ SkinWindow LightingPanel() {
     w.decor.push_back(Deco(Decor::Icon, 337, 96, 34, 34, QStringLiteral("bulb")));
     w.decor.push_back(Deco(Decor::Icon, 699, 96, 34, 34, QStringLiteral("level")));
     w.controls = {
-        Control(0, "Effect", 73, 128, 250, 36, Look::Dropdown),
-        Control(1, "Level", 435, 128, 250, 36, Look::Dropdown),
+        Control(0, "Effect", 73, 128, 250, 36, Look::Dropdown, QStringLiteral("Steady")),
+        Control(1, "Level", 435, 128, 250, 36, Look::Dropdown, QStringLiteral("20%")),
     };
     return w;
 }
@@ -263,9 +263,9 @@ SkinWindow AdvancedPanel() {
     w.decor.push_back(Deco(Decor::Icon, 337, 96, 34, 34, QStringLiteral("rate")));
     w.decor.push_back(Deco(Decor::Icon, 699, 96, 34, 34, QStringLiteral("clock")));
     w.controls = {
-        Control(1, "Rate500", 73, 128, 132, 36, Look::Radio),
-        Control(0, "Rate1000", 213, 128, 132, 36, Look::Radio),
-        Control(20, "Response", 435, 128, 250, 36, Look::Dropdown),
+        Control(1, "Rate500", 73, 128, 132, 36, Look::Radio, QStringLiteral("500 HZ")),
+        Control(0, "Rate1000", 213, 128, 132, 36, Look::Radio, QStringLiteral("1000 HZ")),
+        Control(20, "Response", 435, 128, 250, 36, Look::Dropdown, QStringLiteral("2 ms")),
     };
     return w;
 }
@@ -283,7 +283,8 @@ SkinWindow MacroKeyPanel() {
         const int y = 78 + row * 84;
         w.decor.push_back(Deco(Decor::Card, x - 8, y - 8, 232, 64));
         w.decor.push_back(Deco(Decor::Badge, x, y, 44, 48, QStringLiteral("M%1").arg(i + 1)));
-        w.controls.push_back(Control(i + 4, "", x + 52, y, 164, 48, Look::Button));
+        w.controls.push_back(Control(i + 4, "", x + 52, y, 164, 48, Look::Button,
+                                     QStringLiteral("Ctrl+%1").arg(i + 1)));
         w.controls.back().name = QStringLiteral("MacroKey%1").arg(i + 1);
     }
     return w;
@@ -303,9 +304,9 @@ SkinWindow KeyAssignment() {
         Deco(Decor::Field, 28, 137, 114, 17),  // the dialog moves its key field here itself
     };
     w.controls = {
-        Control(2, "OK", 62, 174, 88, 30, Look::Button),
-        Control(3, "Cancel", 160, 174, 88, 30, Look::Button),
-        Control(5, "Default", 154, 134, 96, 24, Look::Button),
+        Control(2, "OK", 62, 174, 88, 30, Look::Button, QStringLiteral("OK")),
+        Control(3, "Cancel", 160, 174, 88, 30, Look::Button, QStringLiteral("Cancel")),
+        Control(5, "Default", 154, 134, 96, 24, Look::Button, QStringLiteral("Default")),
         Control(4, "Close", 276, 6, 26, 22, Look::Close),
     };
     return w;
@@ -322,18 +323,18 @@ SkinWindow MacroManager() {
         Deco(Decor::Field, 269, 357, 88, 17),  // the dialog moves its repeat field here itself
     };
     w.controls = {
-        Control(4, "Add", 290, 90, 88, 28, Look::Button),
-        Control(5, "Delete", 290, 122, 88, 28, Look::Button),
-        Control(7, "Record", 150, 324, 130, 28, Look::Record),
+        Control(4, "Add", 290, 90, 88, 28, Look::Button, QStringLiteral("Add")),
+        Control(5, "Delete", 290, 122, 88, 28, Look::Button, QStringLiteral("Delete")),
+        Control(7, "Record", 150, 324, 130, 28, Look::Record, QStringLiteral("Record")),
         Control(8, "RecordDelays", 14, 329, 18, 18, Look::Check),
         Control(9, "Repeat", 150, 356, 18, 18, Look::Check),
-        Control(1, "OK", 194, 398, 88, 30, Look::Button),
-        Control(2, "Cancel", 290, 398, 88, 30, Look::Button),
+        Control(1, "OK", 194, 398, 88, 30, Look::Button, QStringLiteral("OK")),
+        Control(2, "Cancel", 290, 398, 88, 30, Look::Button, QStringLiteral("Cancel")),
         Control(3, "Close", 356, 8, 26, 22, Look::Close),
-        Control(12, "EventsLabel", 150, 66, 130, 22, Look::Label),
-        Control(15, "MacrosLabel", 14, 66, 128, 22, Look::Label),
-        Control(13, "RecordDelaysLabel", 36, 324, 106, 28, Look::Plain),
-        Control(14, "RepeatLabel", 172, 353, 94, 26, Look::Plain),
+        Control(12, "EventsLabel", 150, 66, 130, 22, Look::Label, QStringLiteral("Events")),
+        Control(15, "MacrosLabel", 14, 66, 128, 22, Look::Label, QStringLiteral("Macros")),
+        Control(13, "RecordDelaysLabel", 36, 324, 106, 28, Look::Plain, QStringLiteral("Record delays")),
+        Control(14, "RepeatLabel", 172, 353, 94, 26, Look::Plain, QStringLiteral("Repeat count")),
         Control(6, "MacroList", 14, 92, 128, 224, Look::List),
         Control(11, "EventList", 150, 92, 130, 224, Look::List),
     };
@@ -349,8 +350,8 @@ SkinWindow ProfileManager() {
         Deco(Decor::Header, 0, 0, 400, 60),
     };
     w.controls = {
-        Control(4, "OK", 108, 404, 88, 30, Look::Button),
-        Control(5, "Cancel", 204, 404, 88, 30, Look::Button),
+        Control(4, "OK", 108, 404, 88, 30, Look::Button, QStringLiteral("OK")),
+        Control(5, "Cancel", 204, 404, 88, 30, Look::Button, QStringLiteral("Cancel")),
         Control(6, "Close", 366, 14, 26, 22, Look::Close),
         Control(3, "Browse", 294, 198, 44, 26, Look::Browse),
         Control(1, "NameField", 26, 138, 279, 18, Look::Field),
@@ -369,8 +370,8 @@ SkinWindow KeyCombination() {
         Deco(Decor::Well, 26, 76, 254, 104),
     };
     w.controls = {
-        Control(2, "OK", 58, 192, 86, 30, Look::Button),
-        Control(3, "Cancel", 156, 192, 86, 30, Look::Button),
+        Control(2, "OK", 58, 192, 86, 30, Look::Button, QStringLiteral("OK")),
+        Control(3, "Cancel", 156, 192, 86, 30, Look::Button, QStringLiteral("Cancel")),
         Control(4, "Close", 268, 8, 24, 22, Look::Close),
         Control(6, "NoModifier", 36, 155, 18, 18, Look::Check),
         Control(7, "Ctrl", 38, 84, 18, 18, Look::Check),
@@ -401,8 +402,8 @@ SkinWindow Warning() {
         Deco(Decor::Icon, 136, 38, 28, 22, QStringLiteral("warning")),
     };
     w.controls = {
-        Control(1, "Confirm", 56, 112, 88, 30, Look::Button),
-        Control(2, "Cancel", 156, 112, 88, 30, Look::Button),
+        Control(1, "Confirm", 56, 112, 88, 30, Look::Button, QStringLiteral("Reset")),
+        Control(2, "Cancel", 156, 112, 88, 30, Look::Button, QStringLiteral("Cancel")),
         Control(3, "Close", 268, 6, 24, 22, Look::Close),
     };
     return w;

@@ -36,7 +36,8 @@ struct SkinControl {
     QString name;         // first field of the entry
     QRect rect;           // left, top, width, height in window pixels
     Look look = Look::Button;
-    QString legend;       // drawn into the picture (keys); also the entry's text field
+    QString legend;       // keys: drawn into the picture; other controls: a sample caption,
+                          // written as the entry's text field for skin viewers
 };
 
 enum class Decor {

@@ -57,15 +57,20 @@ QByteArray Png(const QImage& image) {
     return bytes;
 }
 
-// The entry value: name, left, top, width, height, and the text field (the name again, which
-// never holds a comma).
+// The entry value: name, left, top, width, height, and the text field. Windows set their own
+// captions; the text is a sample caption for skin viewers, empty for keys, whose legends are in
+// the pictures.
 QString EntryValue(const SkinControl& c) {
-    return QStringLiteral("%1,%2,%3,%4,%5,%1")
+    const bool key = c.look == kestrava::skins::Look::Key || c.look == kestrava::skins::Look::MacroKey;
+    QString text = key ? QString() : c.legend;
+    text.remove(QLatin1Char(','));
+    return QStringLiteral("%1,%2,%3,%4,%5,%6")
         .arg(c.name)
         .arg(c.rect.left())
         .arg(c.rect.top())
         .arg(c.rect.width())
-        .arg(c.rect.height());
+        .arg(c.rect.height())
+        .arg(text);
 }
 
 QByteArray Description(const SkinWindow& w) {
