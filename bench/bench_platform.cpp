@@ -10,19 +10,28 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Endpoints of programs running on this machine stay out of the figures; removed at exit.
 void PrivateRuntime() {
-    static bool done = [] {
-        char pattern[] = "/tmp/kestrava-bench.XXXXXX";
-        setenv("XDG_RUNTIME_DIR", mkdtemp(pattern), 1);
-        return true;
-    }();
-    (void)done;
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/kestrava-bench.XXXXXX";
+            path = mkdtemp(pattern);
+            setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
 }
 
 QCoreApplication& App() {

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +15,23 @@
 namespace kestrava::test {
 
 // Endpoints and locks of other programs running on this machine stay out of the tests.
+// Removed again when the test process ends.
 inline const std::string& PrivateRuntime() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/kestrava-platform-test.XXXXXX";
-        std::string made = mkdtemp(pattern);
-        chmod(made.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", made.c_str(), 1);
-        return made;
-    }();
-    return folder;
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/kestrava-platform-test.XXXXXX";
+            path = mkdtemp(pattern);
+            chmod(path.c_str(), 0700);
+            setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 inline QCoreApplication* App() {
