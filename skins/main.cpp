@@ -128,9 +128,17 @@ bool WriteWindow(const QDir& dir, const SkinWindow& w) {
     return WriteIfChanged(dir.filePath(w.file), Description(w)) && ok;
 }
 
+// Build logs stay quiet: the runtime-folder notice Qt prints without a session does not matter
+// for drawing pictures.
+void QuietRuntimeNotice(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QLatin1String("XDG_RUNTIME_DIR"))) return;
+    if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    qInstallMessageHandler(QuietRuntimeNotice);
     // Pictures are drawn off screen; no display is needed at build time.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
