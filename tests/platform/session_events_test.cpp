@@ -180,6 +180,16 @@ TEST_F(SessionEventsTest, FallsBackToTheAutoSession) {
     EXPECT_EQ(events_->SessionPath(), "/org/freedesktop/login1/session/auto");
 }
 
+// What a test of a whole program does: point its system bus at the private one.
+TEST_F(SessionEventsTest, SystemBusAddressFromTheEnvironmentIsUsed) {
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+    SessionEvents events;
+    qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_TRUE(events.IsWatching());
+    ASSERT_TRUE(test::WaitFor([&] { return !events.SessionPath().isEmpty(); }));
+    EXPECT_EQ(events.SessionPath(), kSessionPath);
+}
+
 TEST(SessionEventsNoBusTest, WithoutABusItOnlyWritesADebugLine) {
     test::App();
     std::vector<std::string> lines;
