@@ -27,24 +27,14 @@ bool TakeSocketOption(std::vector<std::string>& args, std::string* path) {
 }
 
 bool ParseServeFaults(const std::vector<std::string>& args, Faults* faults, bool* startUnplugged, std::ostream& err) {
+    std::string error;
     for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        long n = 0;
-        bool takesCount = a == "--drop" || a == "--drop-skip" || a == "--unplug-after";
-        if (takesCount && (i + 1 >= args.size() || !ParseCount(args[i + 1], 1000000, &n))) {
-            err << "kestrava-sim: " << a << " needs a count\n";
+        if (args[i] == "--unplugged") {
+            *startUnplugged = true;
+        } else if (!ApplyFaultOption(args, i, *faults, &error)) {
+            err << "kestrava-sim: " << error << "\n";
             return false;
         }
-        if (a == "--no-answer") faults->noAnswer = true;
-        else if (a == "--unplugged") *startUnplugged = true;
-        else if (a == "--drop") faults->dropCount = int(n);
-        else if (a == "--drop-skip") faults->dropSkip = int(n);
-        else if (a == "--unplug-after") faults->unplugAfter = n > 0 ? int(n) : -1;
-        else {
-            err << "kestrava-sim: unknown serve option " << a << "\n";
-            return false;
-        }
-        if (takesCount) ++i;
     }
     return true;
 }
@@ -98,7 +88,12 @@ bool KnownControl(const std::vector<std::string>& args) {
     if (verb == "press-profile") return n == 2;
     if (verb == "send-input") return n <= 2;
     if (verb == "unplug" || verb == "plug" || verb == "reset") return n == 1;
-    return verb == "fault" && n >= 2;
+    if (verb != "fault" || n < 2) return false;
+    Faults faults;
+    std::string error;
+    for (size_t i = 1; i < n; ++i)
+        if (!ApplyFaultOption(args, i, faults, &error)) return false;
+    return true;
 }
 
 }  // namespace

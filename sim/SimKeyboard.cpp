@@ -167,23 +167,33 @@ std::string SimKeyboard::Control(std::string_view command, bool* accepted) {
     return "unknown command: " + std::string(command) + "\n";
 }
 
+bool ApplyFaultOption(const std::vector<std::string>& words, size_t& i, Faults& faults, std::string* error) {
+    const std::string& w = words[i];
+    long n = 0;
+    bool takesCount = w == "--drop" || w == "--drop-skip" || w == "--unplug-after";
+    if (takesCount && (i + 1 >= words.size() || !ParseCount(words[i + 1], 1000000, &n))) {
+        *error = w + " needs a count";
+        return false;
+    }
+    if (w == "--no-answer") faults.noAnswer = true;
+    else if (w == "--answer") faults.noAnswer = false;
+    else if (w == "--clear") faults = Faults{};
+    else if (w == "--drop") faults.dropCount = int(n);
+    else if (w == "--drop-skip") faults.dropSkip = int(n);
+    else if (w == "--unplug-after") faults.unplugAfter = n > 0 ? int(n) : -1;
+    else {
+        *error = "unknown fault option " + w;
+        return false;
+    }
+    if (takesCount) ++i;
+    return true;
+}
+
 std::string SimKeyboard::ControlFault(const std::vector<std::string>& words, bool* accepted) {
     Faults faults = firmware_.GetFaults();
-    for (size_t i = 1; i < words.size(); ++i) {
-        const std::string& w = words[i];
-        long n = 0;
-        bool takesCount = w == "--drop" || w == "--drop-skip" || w == "--unplug-after";
-        if (takesCount && (i + 1 >= words.size() || !ParseCount(words[i + 1], 1000000, &n)))
-            return "fault: " + w + " needs a count\n";
-        if (w == "--no-answer") faults.noAnswer = true;
-        else if (w == "--answer") faults.noAnswer = false;
-        else if (w == "--clear") faults = Faults{};
-        else if (w == "--drop") faults.dropCount = int(n);
-        else if (w == "--drop-skip") faults.dropSkip = int(n);
-        else if (w == "--unplug-after") faults.unplugAfter = n > 0 ? int(n) : -1;
-        else return "fault: unknown option " + w + "\n";
-        if (takesCount) ++i;
-    }
+    std::string error;
+    for (size_t i = 1; i < words.size(); ++i)
+        if (!ApplyFaultOption(words, i, faults, &error)) return "fault: " + error + "\n";
     firmware_.SetFaults(faults);
     *accepted = true;
     return "faults set\n";

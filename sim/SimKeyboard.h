@@ -41,6 +41,10 @@ private:
     std::vector<VirtualKeyboardEvent> events_;
 };
 
+// Applies the fault option at words[i] (moving i past its count): --no-answer, --answer, --clear,
+// --drop N, --drop-skip N, --unplug-after N. False with *error for anything else.
+bool ApplyFaultOption(const std::vector<std::string>& words, size_t& i, Faults& faults, std::string* error);
+
 // Parses "--drop N" style counts: a whole number in [0, most], else nothing.
 bool ParseCount(const std::string& text, long most, long* value);
 
