@@ -12,7 +12,9 @@ function(kestrava_library name dir)
     target_link_libraries(${name} INTERFACE ${libs})
     return()
   endif()
-  add_library(${name} STATIC ${sources})
+  # Headers are listed so moc sees a Q_OBJECT class added to an existing build.
+  file(GLOB headers CONFIGURE_DEPENDS ${dir}/*.h)
+  add_library(${name} STATIC ${sources} ${headers})
   target_link_libraries(${name} PUBLIC ${libs})
 endfunction()
 
