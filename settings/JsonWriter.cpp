@@ -13,11 +13,21 @@ std::string JsonQuote(std::string_view utf8) {
     for (char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (byte < 0x20 || byte == 0x7F) {
                     char escaped[8];
@@ -65,10 +75,18 @@ void JsonWriter::Close(char bracket) {
     if (levels_.empty()) out_.push_back('\n');
 }
 
-void JsonWriter::BeginObject(bool compact) { Open('{', compact); }
-void JsonWriter::EndObject() { Close('}'); }
-void JsonWriter::BeginArray(bool compact) { Open('[', compact); }
-void JsonWriter::EndArray() { Close(']'); }
+void JsonWriter::BeginObject(bool compact) {
+    Open('{', compact);
+}
+void JsonWriter::EndObject() {
+    Close('}');
+}
+void JsonWriter::BeginArray(bool compact) {
+    Open('[', compact);
+}
+void JsonWriter::EndArray() {
+    Close(']');
+}
 
 void JsonWriter::Key(std::string_view name) {
     BeforeValue();
@@ -82,7 +100,9 @@ void JsonWriter::Number(int64_t value) {
     out_ += std::to_string(value);
 }
 
-void JsonWriter::String(std::u16string_view text) { StringUtf8(Utf16ToUtf8(text)); }
+void JsonWriter::String(std::u16string_view text) {
+    StringUtf8(Utf16ToUtf8(text));
+}
 
 void JsonWriter::StringUtf8(std::string_view text) {
     BeforeValue();

@@ -10,7 +10,7 @@
 namespace kestrava {
 
 class JsonWriter {
-public:
+  public:
     // A compact container keeps all its members on one line.
     void BeginObject(bool compact = false);
     void EndObject();
@@ -21,13 +21,13 @@ public:
     void Key(std::string_view name);
 
     void Number(int64_t value);
-    void String(std::u16string_view text);  // UTF-16, lone surrogates become U+FFFD
+    void String(std::u16string_view text);   // UTF-16, lone surrogates become U+FFFD
     void StringUtf8(std::string_view text);  // must be valid UTF-8
 
     // The document so far, ending in a line break once the outermost container is closed.
     const std::string& Text() const { return out_; }
 
-private:
+  private:
     struct Level {
         bool compact;
         bool empty = true;

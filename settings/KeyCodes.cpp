@@ -8,6 +8,7 @@
 namespace kestrava {
 namespace {
 
+// clang-format off
 constexpr std::array<KeyCodeRow, kKeyCodeRowCount> kRows = {{
     // letters A..Z
     {0x41, 0x04, 0x1E}, {0x42, 0x05, 0x30}, {0x43, 0x06, 0x2E}, {0x44, 0x07, 0x20}, {0x45, 0x08, 0x12},
@@ -57,6 +58,7 @@ constexpr std::array<KeyCodeRow, kKeyCodeRowCount> kRows = {{
     // pointer buttons
     {0xF0, 0xF0, 0}, {0xF1, 0xF1, 0}, {0xF2, 0xF2, 0}, {0xF3, 0xF3, 0}, {0xF4, 0xF4, 0},
 }};
+// clang-format on
 static_assert(kRows.back().VirtualKey == 0xF4, "every row of the table is spelled out");
 
 const KeyCodeRow* RowByVirtualKey(uint32_t vk) {
@@ -80,23 +82,15 @@ const KeyCodeRow* RowByScanCode(uint32_t scanCode) {
 }
 
 // Punctuation keys keep their US virtual key whatever the layout prints on them.
+constexpr LayoutKey kFixedPunctuation[] = {
+    {0x0C, 0xBD}, {0x0D, 0xBB}, {0x1A, 0xDB}, {0x1B, 0xDD}, {0x27, 0xBA}, {0x28, 0xDE}, {0x29, 0xC0},
+    {0x2B, 0xDC}, {0x33, 0xBC}, {0x34, 0xBE}, {0x35, 0xBF}, {0x73, 0xC1}, {0x7D, 0xFF},
+};
+
 uint32_t FixedVirtualKeyForScanCode(uint32_t scanCode) {
-    switch (scanCode) {
-        case 0x0C: return 0xBD;
-        case 0x0D: return 0xBB;
-        case 0x1A: return 0xDB;
-        case 0x1B: return 0xDD;
-        case 0x27: return 0xBA;
-        case 0x28: return 0xDE;
-        case 0x29: return 0xC0;
-        case 0x2B: return 0xDC;
-        case 0x33: return 0xBC;
-        case 0x34: return 0xBE;
-        case 0x35: return 0xBF;
-        case 0x73: return 0xC1;
-        case 0x7D: return 0xFF;
-        default: return 0;
-    }
+    for (const LayoutKey& key : kFixedPunctuation)
+        if (key.ScanCode == scanCode) return key.VirtualKey;
+    return 0;
 }
 
 void WriteTranslateDebugLine(uint32_t usage, uint32_t scanCode, uint32_t vk) {
@@ -124,27 +118,31 @@ struct NamedKey {
     std::string_view name;
 };
 
+// clang-format off
 constexpr NamedKey kNamedKeys[] = {
-    {0x08, "BackSpace"},   {0x09, "Tab"},           {0x0D, "Enter"},      {0x13, "Pause"},
-    {0x14, "Caps Lock"},   {0x1B, "Esc"},           {0x20, "Space"},      {0x21, "Page Up"},
-    {0x22, "Page Down"},   {0x23, "End"},           {0x24, "Home"},       {0x25, "Left"},
-    {0x26, "Up"},          {0x27, "Right"},         {0x28, "Down"},       {0x29, "Select"},
-    {0x2B, "Execute"},     {0x2C, "Prnt Scrn"},     {0x2D, "Insert"},     {0x2E, "Delete"},
-    {0x2F, "Help"},        {0x5B, "Left Windows"},  {0x5C, "Right Windows"}, {0x5D, "APP"},
-    {0x6A, "Num *"},       {0x6B, "Num +"},         {0x6C, "Num Enter"},  {0x6D, "Num -"},
-    {0x6E, "Num Del"},     {0x6F, "Num /"},         {0x90, "Num Lock"},   {0x91, "Scroll Lock"},
-    {0xA0, "Shift"},       {0xA1, "Right Shift"},   {0xA2, "Ctrl"},       {0xA3, "Right Ctrl"},
-    {0xA4, "Alt"},         {0xA5, "Right Alt"},     {0xBA, ";"},          {0xBB, "="},
-    {0xBC, ","},           {0xBD, "-"},             {0xBE, "."},          {0xBF, "/"},
-    {0xC0, "`"},           {0xC1, "-\\"},           {0xC2, "Num ."},      {0xDB, "["},
-    {0xDC, "\\"},          {0xDD, "]"},             {0xDE, "'"},          {0xE2, "|\\"},
-    {0xF0, "L-Button"},    {0xF1, "R-Button"},      {0xF2, "M-Button"},   {0xF3, "Button 4"},
-    {0xF4, "Button 5"},    {0xFF, "\\"},
+    {0x08, "BackSpace"}, {0x09, "Tab"},          {0x0D, "Enter"},         {0x13, "Pause"},
+    {0x14, "Caps Lock"}, {0x1B, "Esc"},          {0x20, "Space"},         {0x21, "Page Up"},
+    {0x22, "Page Down"}, {0x23, "End"},          {0x24, "Home"},          {0x25, "Left"},
+    {0x26, "Up"},        {0x27, "Right"},        {0x28, "Down"},          {0x29, "Select"},
+    {0x2B, "Execute"},   {0x2C, "Prnt Scrn"},    {0x2D, "Insert"},        {0x2E, "Delete"},
+    {0x2F, "Help"},      {0x5B, "Left Windows"}, {0x5C, "Right Windows"}, {0x5D, "APP"},
+    {0x6A, "Num *"},     {0x6B, "Num +"},        {0x6C, "Num Enter"},     {0x6D, "Num -"},
+    {0x6E, "Num Del"},   {0x6F, "Num /"},        {0x90, "Num Lock"},      {0x91, "Scroll Lock"},
+    {0xA0, "Shift"},     {0xA1, "Right Shift"},  {0xA2, "Ctrl"},          {0xA3, "Right Ctrl"},
+    {0xA4, "Alt"},       {0xA5, "Right Alt"},    {0xBA, ";"},             {0xBB, "="},
+    {0xBC, ","},         {0xBD, "-"},            {0xBE, "."},             {0xBF, "/"},
+    {0xC0, "`"},         {0xC1, "-\\"},          {0xC2, "Num ."},         {0xDB, "["},
+    {0xDC, "\\"},        {0xDD, "]"},            {0xDE, "'"},             {0xE2, "|\\"},
+    {0xF0, "L-Button"},  {0xF1, "R-Button"},     {0xF2, "M-Button"},      {0xF3, "Button 4"},
+    {0xF4, "Button 5"},  {0xFF, "\\"},
 };
+// clang-format on
 
 }  // namespace
 
-std::span<const KeyCodeRow, kKeyCodeRowCount> KeyCodeTable() { return kRows; }
+std::span<const KeyCodeRow, kKeyCodeRowCount> KeyCodeTable() {
+    return kRows;
+}
 
 KeyCodeResult UsageFromVirtualKey(uint32_t vk, const KeyboardLayout& layout) {
     const KeyCodeRow* row = RowByVirtualKey(vk);
@@ -154,7 +152,9 @@ KeyCodeResult UsageFromVirtualKey(uint32_t vk, const KeyboardLayout& layout) {
     return {true, atPosition ? atPosition->Usage : row->Usage};
 }
 
-KeyCodeResult UsageFromVirtualKey(uint32_t vk) { return UsageFromVirtualKey(vk, CurrentKeyboardLayout()); }
+KeyCodeResult UsageFromVirtualKey(uint32_t vk) {
+    return UsageFromVirtualKey(vk, CurrentKeyboardLayout());
+}
 
 KeyCodeResult VirtualKeyFromUsage(uint32_t usage, const KeyboardLayout& layout) {
     const KeyCodeRow* row = RowByUsage(usage);
@@ -172,7 +172,9 @@ KeyCodeResult VirtualKeyFromUsage(uint32_t usage, const KeyboardLayout& layout) 
     return result;
 }
 
-KeyCodeResult VirtualKeyFromUsage(uint32_t usage) { return VirtualKeyFromUsage(usage, CurrentKeyboardLayout()); }
+KeyCodeResult VirtualKeyFromUsage(uint32_t usage) {
+    return VirtualKeyFromUsage(usage, CurrentKeyboardLayout());
+}
 
 std::string_view KeyDisplayName(uint32_t vk) {
     if (vk >= 0x30 && vk <= 0x39) return kDigits.substr(vk - 0x30, 1);

@@ -22,7 +22,9 @@ constexpr int kKeyCodeRowCount = 131;
 std::span<const KeyCodeRow, kKeyCodeRowCount> KeyCodeTable();
 
 // Usages 0x04..0x45 carry a scan code and follow the keyboard layout.
-constexpr bool IsLayoutDependentUsage(uint32_t usage) { return usage >= 0x04 && usage <= 0x45; }
+constexpr bool IsLayoutDependentUsage(uint32_t usage) {
+    return usage >= 0x04 && usage <= 0x45;
+}
 
 struct KeyCodeResult {
     bool found = false;

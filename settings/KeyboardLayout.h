@@ -9,7 +9,7 @@
 namespace kestrava {
 
 class KeyboardLayout {
-public:
+  public:
     virtual ~KeyboardLayout() = default;
     // Set-1 make code of the key that sends vk; 0 when the layout has no such key.
     virtual uint32_t ScanCodeFromVirtualKey(uint32_t vk) const = 0;
@@ -25,12 +25,12 @@ struct LayoutKey {
 
 // A layout given as a table of keys; the first entry wins in both directions.
 class TableKeyboardLayout : public KeyboardLayout {
-public:
+  public:
     explicit TableKeyboardLayout(std::span<const LayoutKey> keys) : keys_(keys) {}
     uint32_t ScanCodeFromVirtualKey(uint32_t vk) const override;
     uint32_t VirtualKeyFromScanCode(uint32_t scanCode) const override;
 
-private:
+  private:
     std::span<const LayoutKey> keys_;
 };
 

@@ -17,22 +17,24 @@ constexpr std::string_view kMacros = "Macros";
 
 // Integer keys of a profile file, in file order ("LtFlag" is written with a trailing blank).
 constexpr std::string_view kProfileIntegerKeys[] = {
-    "MediaOption", "HDDKeyboard", "LtSwitch",  "LtEffectType", "LtFlag",    "iRGBRed",
-    "iRGBGreen",   "iRGBBlue",    "iCrlSliderPos", "iResponTime", "iLtPulsation", "LtColor",
-    "LtControl",   "LtSaving",    "LtTimeout", "PollingRate",  "ModifyKey0", "ModifyKey1",
-    "ModifyKey2",  "ModifyKey3",  "ModifyKey4", "ModifyKey5",
+    "MediaOption", "HDDKeyboard", "LtSwitch",      "LtEffectType", "LtFlag",       "iRGBRed",
+    "iRGBGreen",   "iRGBBlue",    "iCrlSliderPos", "iResponTime",  "iLtPulsation", "LtColor",
+    "LtControl",   "LtSaving",    "LtTimeout",     "PollingRate",  "ModifyKey0",   "ModifyKey1",
+    "ModifyKey2",  "ModifyKey3",  "ModifyKey4",    "ModifyKey5",
 };
 
 class Findings {
-public:
+  public:
     void Add(std::string line) { lines_.push_back(std::move(line)); }
     std::vector<std::string> Take() { return std::move(lines_); }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 
-std::string Quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string Quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
 // File content shown in a finding: short, one line, no control characters.
 std::string Printable(std::u16string_view value) {
@@ -129,8 +131,8 @@ void CheckText(const IniDocument& file, std::string_view key, std::size_t maxUni
     }
     const std::size_t length = file.GetText(kSetting, key).size();
     if (length > maxUnits)
-        findings.Add(Quoted(key) + ": " + std::to_string(length) + " units, only " + std::to_string(maxUnits) +
-                     " are kept");
+        findings.Add(Quoted(key) + ": " + std::to_string(length) + " units, only " +
+                     std::to_string(maxUnits) + " are kept");
 }
 
 void CheckMacroKeyEntry(const IniDocument& file, int k, Findings& findings) {
@@ -166,12 +168,16 @@ std::vector<std::string> Prefixed(const std::string& prefix, std::vector<std::st
 using FileCheck = std::vector<std::string> (*)(const IniDocument&);
 
 // Findings of one file, each prefixed with its path.
-std::vector<std::string> CheckFile(const std::filesystem::path& path, FileCheck check, const char* whenMissing) {
+std::vector<std::string> CheckFile(const std::filesystem::path& path, FileCheck check,
+                                   const char* whenMissing) {
     const IniDocument file = IniDocument::Load(path);
     switch (file.LoadState()) {
-        case IniLoadState::Missing: return {path.string() + ": " + whenMissing};
-        case IniLoadState::Unreadable: return {path.string() + ": cannot be read"};
-        case IniLoadState::Loaded: break;
+        case IniLoadState::Missing:
+            return {path.string() + ": " + whenMissing};
+        case IniLoadState::Unreadable:
+            return {path.string() + ": cannot be read"};
+        case IniLoadState::Loaded:
+            break;
     }
     return Prefixed(path.string(), check(file));
 }

@@ -104,7 +104,8 @@ int Defaults(const fs::path& path, std::ostream& err) {
     const std::string folder = FolderText(path);
     std::error_code error;
     bool holdsSettings = fs::exists(ConfigFilePath(folder), error);
-    for (int n = 0; n < kProfileCount; ++n) holdsSettings = holdsSettings || fs::exists(ProfileFilePath(folder, n), error);
+    for (int n = 0; n < kProfileCount; ++n)
+        holdsSettings = holdsSettings || fs::exists(ProfileFilePath(folder, n), error);
     if (holdsSettings) {
         err << path.string() << ": already holds settings; nothing was written\n";
         return kFailed;

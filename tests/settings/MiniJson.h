@@ -34,7 +34,7 @@ struct Json {
 };
 
 class JsonReader {
-public:
+  public:
     static Json Parse(std::string_view text) {
         JsonReader reader(text);
         Json value = reader.Value();
@@ -43,14 +43,15 @@ public:
         return value;
     }
 
-private:
+  private:
     explicit JsonReader(std::string_view text) : s_(text) {}
 
     [[noreturn]] void Fail(const char* what) const {
         throw std::runtime_error(std::string(what) + " at " + std::to_string(pos_));
     }
     void Blanks() {
-        while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
+        while (pos_ < s_.size() &&
+               (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t'))
             ++pos_;
     }
     char Peek() {
@@ -111,7 +112,8 @@ private:
             Fail("leading zero");
         int64_t n = 0;
         while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') n = n * 10 + (s_[pos_++] - '0');
-        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E')) Fail("not an integer");
+        if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
+            Fail("not an integer");
         return negative ? -n : n;
     }
 
@@ -120,7 +122,7 @@ private:
         unsigned v = 0;
         for (int i = 0; i < 4; ++i) {
             const char h = s_[pos_++];
-            v = v * 16 + (h >= '0' && h <= '9' ? h - '0'
+            v = v * 16 + (h >= '0' && h <= '9'   ? h - '0'
                           : h >= 'a' && h <= 'f' ? h - 'a' + 10
                           : h >= 'A' && h <= 'F' ? h - 'A' + 10
                                                  : (Fail("bad hex"), 0));
@@ -177,14 +179,30 @@ private:
             }
             if (pos_ >= s_.size()) Fail("open escape");
             switch (s_[pos_++]) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u': {
                     char32_t cp = Hex4();
                     if (cp >= 0xD800 && cp <= 0xDBFF) {
@@ -198,7 +216,8 @@ private:
                     AppendUtf8(out, cp);
                     break;
                 }
-                default: Fail("bad escape");
+                default:
+                    Fail("bad escape");
             }
         }
         ++pos_;

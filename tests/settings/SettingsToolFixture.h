@@ -16,7 +16,7 @@
 namespace kestrava::testing {
 
 class ScratchFolder {
-public:
+  public:
     ScratchFolder() {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
@@ -33,7 +33,7 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     std::string Folder() const { return path_.string() + "/"; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

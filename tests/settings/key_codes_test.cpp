@@ -30,7 +30,9 @@ struct Case {
     KeyCodeResult out;
 };
 
-std::string Name(const Case& c) { return c.what; }
+std::string Name(const Case& c) {
+    return c.what;
+}
 
 TEST(KeyCodeTable, RowsAreUniqueAndOnlyLayoutKeysHaveScanCodes) {
     std::set<uint32_t> vks, usages, scans;
@@ -117,7 +119,7 @@ TEST(KeyCodes, CurrentLayoutIsUsedWhenNoneIsPassed) {
 }
 
 class DebugCapture {
-public:
+  public:
     DebugCapture() {
         SetDebugSink([this](std::string_view line) { lines.emplace_back(line); });
     }
@@ -141,13 +143,13 @@ TEST(KeyCodes, KeyDisplayName) {
         uint32_t vk;
         const char* name;
     } cases[] = {
-        {0x30, "0"},         {0x39, "9"},           {0x41, "A"},        {0x5A, "Z"},
-        {0x60, "Num 0"},     {0x69, "Num 9"},       {0x70, "F1"},       {0x7B, "F12"},
-        {0x08, "BackSpace"}, {0x2C, "Prnt Scrn"},   {0x5D, "APP"},      {0x6E, "Num Del"},
-        {0xA5, "Right Alt"}, {0xC0, "`"},           {0xC1, "-\\"},      {0xC2, "Num ."},
-        {0xDC, "\\"},        {0xFF, "\\"},          {0xE2, "|\\"},      {0xF0, "L-Button"},
-        {0xF4, "Button 5"},  {0xF5, ""},            {0x07, ""},         {0x7C, "" /* F13 */},
-        {0x3A, ""},          {0x12, "" /* Alt */},  {0x100, ""},
+        {0x30, "0"},         {0x39, "9"},          {0x41, "A"},   {0x5A, "Z"},
+        {0x60, "Num 0"},     {0x69, "Num 9"},      {0x70, "F1"},  {0x7B, "F12"},
+        {0x08, "BackSpace"}, {0x2C, "Prnt Scrn"},  {0x5D, "APP"}, {0x6E, "Num Del"},
+        {0xA5, "Right Alt"}, {0xC0, "`"},          {0xC1, "-\\"}, {0xC2, "Num ."},
+        {0xDC, "\\"},        {0xFF, "\\"},         {0xE2, "|\\"}, {0xF0, "L-Button"},
+        {0xF4, "Button 5"},  {0xF5, ""},           {0x07, ""},    {0x7C, "" /* F13 */},
+        {0x3A, ""},          {0x12, "" /* Alt */}, {0x100, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(KeyDisplayName(c.vk), c.name) << std::hex << c.vk;
 }

@@ -71,9 +71,15 @@ TEST(SettingsCheck, ProfileFile) {
     const FileCase cases[] = {
         {"as written", {}, {}},
         {"missing integer", {RemoveKey("PollingRate")}, {"missing key \"PollingRate\""}},
-        {"word for a number", {SetValue("LtColor", "two")}, {"\"LtColor\": \"two\" is not a decimal integer"}},
-        {"trailing junk", {SetValue("ModifyKey2", "1x")}, {"\"ModifyKey2\": \"1x\" is not a decimal integer"}},
-        {"too big", {SetValue("LtSaving", "99999999999")}, {"\"LtSaving\": 99999999999 does not fit 32 bits"}},
+        {"word for a number",
+         {SetValue("LtColor", "two")},
+         {"\"LtColor\": \"two\" is not a decimal integer"}},
+        {"trailing junk",
+         {SetValue("ModifyKey2", "1x")},
+         {"\"ModifyKey2\": \"1x\" is not a decimal integer"}},
+        {"too big",
+         {SetValue("LtSaving", "99999999999")},
+         {"\"LtSaving\": 99999999999 does not fit 32 bits"}},
         {"negative is fine", {SetValue("iRGBGreen", "-3")}, {}},
         {"blob two digits short",
          {EditValue("standardkey", [](std::string& v) { v.resize(v.size() - 2); })},
@@ -89,12 +95,16 @@ TEST(SettingsCheck, ProfileFile) {
          {SetEntry(5, [](MacroKeyInfo& e) { e.EventCount = 70; })},
          {"\"MacroKeyInfo5\": EventCount 70 out of range 0..50"}},
         {"unterminated texts",
-         {SetEntry(6, [](MacroKeyInfo& e) {
-              std::fill(std::begin(e.Name), std::end(e.Name), u'x');
-              std::fill(std::begin(e.ProgramPath), std::end(e.ProgramPath), u'y');
-          })},
-         {"\"MacroKeyInfo6\": Name has no terminating zero", "\"MacroKeyInfo6\": ProgramPath has no terminating zero"}},
-        {"name too long", {SetValue("ProFileName", std::string(300, 'a'))}, {"\"ProFileName\": 300 units, only 249 are kept"}},
+         {SetEntry(6,
+                   [](MacroKeyInfo& e) {
+                       std::fill(std::begin(e.Name), std::end(e.Name), u'x');
+                       std::fill(std::begin(e.ProgramPath), std::end(e.ProgramPath), u'y');
+                   })},
+         {"\"MacroKeyInfo6\": Name has no terminating zero",
+          "\"MacroKeyInfo6\": ProgramPath has no terminating zero"}},
+        {"name too long",
+         {SetValue("ProFileName", std::string(300, 'a'))},
+         {"\"ProFileName\": 300 units, only 249 are kept"}},
         {"missing text", {RemoveKey("GameFile")}, {"missing key \"GameFile\""}},
         {"no section", {[](std::string& t) { t.replace(0, 9, "[Other]"); }}, {"missing section [Setting]"}},
         {"findings in file order",
@@ -129,8 +139,10 @@ TEST(SettingsCheck, ConfigFile) {
         Lines findings;
     } cases[] = {
         {"[Setting]\r\nCurrentProfile=2\r\nKeyboardPlugIn=1\r\n", {}},
-        {"[Setting]\r\nCurrentProfile=7\r\nKeyboardPlugIn=0\r\n", {"\"CurrentProfile\": 7 out of range 0..3"}},
-        {"[Setting]\r\nCurrentProfile=-1\r\nKeyboardPlugIn=0\r\n", {"\"CurrentProfile\": -1 out of range 0..3"}},
+        {"[Setting]\r\nCurrentProfile=7\r\nKeyboardPlugIn=0\r\n",
+         {"\"CurrentProfile\": 7 out of range 0..3"}},
+        {"[Setting]\r\nCurrentProfile=-1\r\nKeyboardPlugIn=0\r\n",
+         {"\"CurrentProfile\": -1 out of range 0..3"}},
         {"[Setting]\r\nCurrentProfile=0\r\n", {"missing key \"KeyboardPlugIn\""}},
         {"[Setting]\r\nCurrentProfile=0\r\nKeyboardPlugIn=yes\r\n",
          {"\"KeyboardPlugIn\": \"yes\" is not a decimal integer"}},
@@ -162,19 +174,24 @@ TEST(SettingsCheck, MacroLibraryFile) {
     } cases[] = {
         {"empty library", head + "number=0\r\n", {}},
         {"two good items", head + "number=2\r\n" + ItemLine(0, good) + ItemLine(1, good), {}},
-        {"item missing", head + "number=3\r\n" + ItemLine(0, good) + ItemLine(2, good), {"missing key \"1\""}},
+        {"item missing",
+         head + "number=3\r\n" + ItemLine(0, good) + ItemLine(2, good),
+         {"missing key \"1\""}},
         {"item out of range",
          head + "number=1\r\n" + ItemLine(0, bad),
          {"\"0\": ItemEventCount 51 out of range 0..50", "\"0\": ItemRepeatCount 300 out of range 0..255",
           "\"0\": ItemName has no terminating zero"}},
         {"item cut short", head + "number=1\r\n0=0102\r\n", {"\"0\": 4 hex digits, expected 618"}},
         {"negative count", head + "number=-2\r\n", {"\"number\": -2 out of range 0..1000"}},
-        {"huge count gives one line", head + "number=100000\r\n", {"\"number\": 100000 out of range 0..1000"}},
+        {"huge count gives one line",
+         head + "number=100000\r\n",
+         {"\"number\": 100000 out of range 0..1000"}},
         {"count not a number", head + "number=abc\r\n", {"\"number\": \"abc\" is not a decimal integer"}},
         {"no count", head, {"missing key \"number\""}},
         {"no section", "[Other]\r\nnumber=1\r\n", {"missing section [Macros]"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(CheckMacroLibraryFile(IniDocument::Parse(c.text)), c.findings) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckMacroLibraryFile(IniDocument::Parse(c.text)), c.findings) << c.what;
 }
 
 TEST(SettingsCheck, ToolReportsFindingsWithTheirPathAndStatus) {
@@ -218,7 +235,8 @@ TEST(SettingsTool, DefaultsWritesWhatTheMonitorsFirstStartWrites) {
     const testing::ToolRun run = testing::RunTool({"defaults", target.string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string folder = target.string() + "/";
-    EXPECT_EQ(testing::FileBytes(ConfigFilePath(folder)), "[Setting]\r\nCurrentProfile=0\r\nKeyboardPlugIn=0\r\n");
+    EXPECT_EQ(testing::FileBytes(ConfigFilePath(folder)),
+              "[Setting]\r\nCurrentProfile=0\r\nKeyboardPlugIn=0\r\n");
     EXPECT_FALSE(std::filesystem::exists(MacroLibraryPath(folder)));
 
     auto expected = std::make_unique<SettingsRecord>();
@@ -252,13 +270,8 @@ TEST(SettingsTool, Usage) {
         std::vector<std::string> args;
         int status;
     } cases[] = {
-        {{}, 2},
-        {{"show"}, 2},
-        {{"frob", "x"}, 2},
-        {{"show", "a", "b"}, 2},
-        {{"check", ""}, 2},
-        {{"--help"}, 0},
-        {{"-h"}, 0},
+        {{}, 2},         {{"show"}, 2}, {{"frob", "x"}, 2}, {{"show", "a", "b"}, 2}, {{"check", ""}, 2},
+        {{"--help"}, 0}, {{"-h"}, 0},
     };
     for (const auto& c : cases) {
         const testing::ToolRun run = testing::RunTool(c.args);

@@ -17,16 +17,18 @@ using testing::Json;
 using testing::JsonReader;
 
 const std::vector<std::string> kProfileKeys = {
-    "ProFileName", "GameFile",     "MediaOption", "HDDKeyboard",   "LtSwitch",     "LtEffectType",
-    "LtFlag",      "iRGBRed",      "iRGBGreen",   "iRGBBlue",      "iCrlSliderPos", "iResponTime",
-    "iLtPulsation", "LtColor",     "LtControl",   "LtSaving",      "LtTimeout",    "PollingRate",
-    "ModifyKey",   "standardkey",  "GKey",        "MacroKeyInfo",  "apmLightInfo",
+    "ProFileName",  "GameFile",    "MediaOption", "HDDKeyboard",  "LtSwitch",      "LtEffectType",
+    "LtFlag",       "iRGBRed",     "iRGBGreen",   "iRGBBlue",     "iCrlSliderPos", "iResponTime",
+    "iLtPulsation", "LtColor",     "LtControl",   "LtSaving",     "LtTimeout",     "PollingRate",
+    "ModifyKey",    "standardkey", "GKey",        "MacroKeyInfo", "apmLightInfo",
 };
-const std::vector<std::string> kEntryKeys = {"Index",      "Kind",       "Modifiers",   "MenuCode",
-                                             "KeyCode",    "MacroIndex", "Name",        "EventCount",
-                                             "RepeatCount", "Events",    "ProgramPath"};
+const std::vector<std::string> kEntryKeys = {"Index",       "Kind",       "Modifiers",  "MenuCode",
+                                             "KeyCode",     "MacroIndex", "Name",       "EventCount",
+                                             "RepeatCount", "Events",     "ProgramPath"};
 
-std::string Utf8(std::u16string_view text) { return Utf16ToUtf8(text); }
+std::string Utf8(std::u16string_view text) {
+    return Utf16ToUtf8(text);
+}
 
 template <typename T, std::size_t N>
 void ExpectNumbers(const Json& array, const T (&values)[N], const char* what) {
@@ -49,11 +51,21 @@ void ExpectProfile(const Json& j, const ProfileBlock& p) {
     EXPECT_EQ(j["ProFileName"].text, Utf8(FieldText(p.ProFileName, kProfileNameUnits)));
     EXPECT_EQ(j["GameFile"].text, Utf8(FieldText(p.GameFile, kGameFileUnits)));
     const std::pair<const char*, int32_t> integers[] = {
-        {"MediaOption", p.MediaOption},     {"HDDKeyboard", p.HDDKeyboard},   {"LtSwitch", p.LtSwitch},
-        {"LtEffectType", p.LtEffectType},   {"LtFlag", p.LtFlag},             {"iRGBRed", p.iRGBRed},
-        {"iRGBGreen", p.iRGBGreen},         {"iRGBBlue", p.iRGBBlue},         {"iCrlSliderPos", p.iCrlSliderPos},
-        {"iResponTime", p.iResponTime},     {"iLtPulsation", p.iLtPulsation}, {"LtColor", p.LtColor},
-        {"LtControl", p.LtControl},         {"LtSaving", p.LtSaving},         {"LtTimeout", p.LtTimeout},
+        {"MediaOption", p.MediaOption},
+        {"HDDKeyboard", p.HDDKeyboard},
+        {"LtSwitch", p.LtSwitch},
+        {"LtEffectType", p.LtEffectType},
+        {"LtFlag", p.LtFlag},
+        {"iRGBRed", p.iRGBRed},
+        {"iRGBGreen", p.iRGBGreen},
+        {"iRGBBlue", p.iRGBBlue},
+        {"iCrlSliderPos", p.iCrlSliderPos},
+        {"iResponTime", p.iResponTime},
+        {"iLtPulsation", p.iLtPulsation},
+        {"LtColor", p.LtColor},
+        {"LtControl", p.LtControl},
+        {"LtSaving", p.LtSaving},
+        {"LtTimeout", p.LtTimeout},
         {"PollingRate", p.PollingRate},
     };
     for (const auto& [key, value] : integers) EXPECT_EQ(j[key].number, value) << key;
