@@ -48,6 +48,16 @@ TEST_F(OstrumMonitor, StartsWithTheKeyboardAndStoresItsProfile) {
     EXPECT_TRUE(MonitorDebug().contains("InitSetting\n"));
 }
 
+TEST_F(OstrumMonitor, VirtualKeyboardOnItsOwnSocketChosenByTheEnvironment) {
+    const QString socket = root_ + "/elsewhere.socket";
+    Start(Bin("kestrava-sim"), {"serve", "--socket", socket});
+    ASSERT_TRUE(WaitFor([&] { return Sim({"state", "--socket", socket}) == 0; }));
+    env_.insert("KESTRAVA_DEVICE", "virtual");
+    monitor_ = &Start(Bin("Ostrum"), {"--socket", socket});
+    ASSERT_TRUE(WaitFor([] { return FindEndpoint("Kestrava Monitor"); }));
+    EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "1");
+}
+
 TEST_F(OstrumMonitor, StartsWithoutKeyboardClosesTheConfiguratorAndWaits) {
     StartConfiguratorStandIn();
     SettingsRecord record = DistinctProfiles();
