@@ -94,6 +94,12 @@ StringTable StringTable::ForProgram() {
 
 QString StringTable::Text(int number) const { return texts_.value(number); }
 
+QStringList StringTable::Texts(int first, int last) const {
+    QStringList texts;
+    for (int number = first; number <= last; ++number) texts.append(Text(number));
+    return texts;
+}
+
 QString LanguageCode(const QLocale& locale) {
     if (locale.language() == QLocale::C) return QStringLiteral("en");
     return QLocale::languageToCode(locale.language(), QLocale::ISO639Part1);

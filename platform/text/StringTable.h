@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 namespace kestrava {
 
@@ -32,6 +33,8 @@ class StringTable {
 
     // The text of number, or "" when the table has no such number.
     QString Text(int number) const;
+    // The texts of first .. last in order (a window's list of strings).
+    QStringList Texts(int first, int last) const;
     qsizetype Count() const { return texts_.size(); }
     // The language code of the file the texts came from ("" when none was read).
     QString Language() const { return language_; }

@@ -26,6 +26,8 @@ TEST(StringTableParse, ReadsEntriesEscapesAndSkipsNoise) {
     EXPECT_EQ(table.Text(109), QString::fromUtf8("\xC3\x9C" "bung"));
     EXPECT_EQ(table.Text(999), "");
     EXPECT_EQ(table.Count(), 5);
+    EXPECT_EQ(table.Texts(101, 104), QStringList({"Main", "Two\nlines\tand\\slash \\x kept", "", "First"}));
+    EXPECT_EQ(table.Texts(5, 4), QStringList());
 }
 
 TEST(StringTableParse, RejectsMalformedAndOutOfRangeLines) {
