@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace kestrava {
 
@@ -67,9 +68,16 @@ bool IsValidUtf8(std::string_view bytes) {
 }
 
 bool IsAscii(std::string_view bytes) {
-    unsigned char any = 0;  // one pass without branches: files are mostly long hex lines
-    for (char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    // Eight bytes at a time: files are mostly long hex lines.
+    uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        any |= word;
+    }
+    for (; i < bytes.size(); ++i) any |= static_cast<unsigned char>(bytes[i]);
+    return (any & 0x8080808080808080ull) == 0;
 }
 
 std::u16string DecodeUtf16Le(std::string_view bytes) {

@@ -136,24 +136,76 @@ IniStructState DecodeStruct(std::u16string_view text, void* data, std::size_t si
     return IniStructState::Ok;
 }
 
+namespace {
+
+// Where the name and value of a line lie, for text of either width.
+template <typename Char>
+struct LineShape {
+    bool section = false;
+    bool entry = false;
+    std::basic_string_view<Char> name;
+    std::basic_string_view<Char> value;
+};
+
+template <typename Char>
+std::basic_string_view<Char> TrimUnits(std::basic_string_view<Char> text) {
+    auto blank = [](Char c) { return IsIniBlank(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c))); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+template <typename Char>
+LineShape<Char> ShapeOf(std::basic_string_view<Char> whole) {
+    LineShape<Char> shape;
+    const std::basic_string_view<Char> trimmed = TrimUnits(whole);
+    if (whole.size() > kMaxIniLineUnits || trimmed.empty() || trimmed.front() == Char(';')) return shape;
+    const std::size_t close = trimmed.rfind(Char(']'));
+    const std::size_t equals = trimmed.find(Char('='));
+    if (trimmed.front() == Char('[') && close != npos && close > 0) {
+        shape.section = true;
+        shape.name = TrimUnits(trimmed.substr(1, close - 1));
+    } else if (equals != npos) {
+        shape.entry = true;
+        shape.name = TrimUnits(trimmed.substr(0, equals));
+        shape.value = TrimUnits(trimmed.substr(equals + 1));
+    }
+    return shape;
+}
+
+}  // namespace
+
+template <typename Char, typename Widen>
+void IniDocument::Classify(Line& line, std::basic_string_view<Char> whole, Widen widen) {
+    const LineShape<Char> shape = ShapeOf(whole);
+    if (!shape.section && !shape.entry) return;
+    line.kind = shape.section ? LineKind::Section : LineKind::Entry;
+    line.name = widen(shape.name);
+    if (shape.entry) {
+        line.valueStart = static_cast<std::size_t>(shape.value.data() - whole.data());
+        line.valueSize = shape.value.size();
+    }
+}
+
+std::u16string IniDocument::Line::Value() const {
+    if (narrow) return DecodeEightBit(std::string_view(bytes).substr(valueStart, valueSize));
+    return text.substr(valueStart, valueSize);
+}
+
 IniDocument::Line IniDocument::ParseLine(std::u16string text) {
     Line line;
     line.text = std::move(text);
     const std::u16string_view whole = line.text;
-    const std::u16string_view trimmed = TrimBlanks(whole);
-    if (whole.size() > kMaxIniLineUnits || trimmed.empty() || trimmed.front() == u';') return line;
-    const std::size_t close = trimmed.rfind(u']');
-    const std::size_t equals = trimmed.find(u'=');
-    if (trimmed.front() == u'[' && close != npos && close > 0) {
-        line.kind = LineKind::Section;
-        line.name = std::u16string(TrimBlanks(trimmed.substr(1, close - 1)));
-    } else if (equals != npos) {
-        line.kind = LineKind::Entry;
-        line.name = std::u16string(TrimBlanks(trimmed.substr(0, equals)));
-        const std::u16string_view value = TrimBlanks(trimmed.substr(equals + 1));
-        line.valueStart = static_cast<std::size_t>(value.data() - whole.data());
-        line.valueSize = value.size();
-    }
+    Classify(line, whole, [](std::u16string_view name) { return std::u16string(name); });
+    return line;
+}
+
+IniDocument::Line IniDocument::ParseNarrowLine(std::string_view bytes) {
+    Line line;
+    line.narrow = true;
+    line.bytes = std::string(bytes);
+    const std::string_view whole = line.bytes;
+    Classify(line, whole, [](std::string_view name) { return DecodeEightBit(name); });
     return line;
 }
 
@@ -174,8 +226,7 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.loadState_ = IniLoadState::Loaded;
     doc.encoding_ = DetectIniEncoding(bytes);
     if (doc.encoding_ == IniEncoding::Ascii || doc.encoding_ == IniEncoding::Ansi) {
-        // Line by line, so a large file is not held twice.
-        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseLine(DecodeEightBit(text))); });
+        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text)); });
         return doc;
     }
     const DecodedIniText decoded = DecodeIniBytes(bytes);
@@ -234,20 +285,22 @@ bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
 std::optional<std::u16string> IniDocument::RawValue(std::string_view section, std::string_view key) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return std::nullopt;
-    return std::u16string(line->Value());
+    return line->Value();
 }
 
 std::u16string IniDocument::GetText(std::string_view section, std::string_view key,
                                     std::u16string_view defaultText) const {
     const Line* line = FindEntryLine(section, key);
-    std::u16string_view text = line ? Unquote(line->Value()) : defaultText;
+    const std::u16string value = line ? line->Value() : std::u16string();
+    std::u16string_view text = line ? Unquote(value) : defaultText;
     return std::u16string(text.substr(0, kIniTextBufferUnits - 1));
 }
 
 int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return defaultValue;
-    const std::u16string_view text = Unquote(line->Value()).substr(0, kIntBufferUnits - 1);
+    const std::u16string value = line->Value();
+    const std::u16string_view text = Unquote(value).substr(0, kIntBufferUnits - 1);
     if (text.empty()) return defaultValue;
     return ParseProfileInt(text);
 }
@@ -333,18 +386,23 @@ void IniDocument::SetStruct(std::string_view section, std::string_view key, cons
 
 IniEncoding IniDocument::EncodingForSave() const {
     for (const Line& line : lines_)
-        if (!FitsEncoding(line.text, encoding_)) return IniEncoding::Utf16Le;
+        if (!line.narrow && !FitsEncoding(line.text, encoding_)) return IniEncoding::Utf16Le;
     return encoding_;
 }
 
 std::string IniDocument::Serialize() const {
     const IniEncoding encoding = EncodingForSave();
     std::size_t units = 0;
-    for (const Line& line : lines_) units += line.text.size() + 2;
+    for (const Line& line : lines_) units += line.text.size() + line.bytes.size() + 2;
     std::string out(IniByteOrderMark(encoding));
     out.reserve(out.size() + units * (encoding == IniEncoding::Utf16Le ? 2 : 1));
     for (const Line& line : lines_) {
-        AppendIniText(out, line.text, encoding);
+        if (!line.narrow)
+            AppendIniText(out, line.text, encoding);
+        else if (encoding == encoding_)
+            out += line.bytes;  // its own bytes, unchanged
+        else
+            AppendIniText(out, DecodeEightBit(line.bytes), encoding);
         AppendIniText(out, u"\r\n", encoding);
     }
     return out;

@@ -78,16 +78,23 @@ class IniDocument {
 
   private:
     enum class LineKind { Other, Section, Entry };
+    // A line read from an 8-bit file keeps its bytes until it is changed: the long blob lines
+    // of a file are then neither widened nor checked again when the file is written back.
     struct Line {
         LineKind kind = LineKind::Other;
-        std::u16string text;         // the line as written (without its line end)
+        bool narrow = false;
+        std::u16string text;         // the line as written (without its line end), unless narrow
+        std::string bytes;           // the same for a narrow line
         std::u16string name;         // trimmed section or key name
-        std::size_t valueStart = 0;  // trimmed value of an entry, inside text
+        std::size_t valueStart = 0;  // trimmed value of an entry, inside text or bytes
         std::size_t valueSize = 0;
-        std::u16string_view Value() const { return std::u16string_view(text).substr(valueStart, valueSize); }
+        std::u16string Value() const;
     };
     static Line EntryLine(std::u16string name, std::u16string_view value);
     static Line ParseLine(std::u16string text);
+    static Line ParseNarrowLine(std::string_view bytes);
+    template <typename Char, typename Widen>
+    static void Classify(Line& line, std::basic_string_view<Char> whole, Widen widen);
 
     // Index of the first section line matching name, or npos.
     std::size_t FindSection(std::u16string_view name) const;
