@@ -34,6 +34,8 @@ TEST(SkinFile, ReadsLikePrivateProfileStrings) {
     EXPECT_EQ(file.Value("BUTTONPOS", "1"), "Ok,1,2,3,4,Text");
     EXPECT_EQ(file.Value("BUTTONPOS", "2"), "");
     EXPECT_EQ(file.Value("missing", "1"), "");
+    EXPECT_EQ(file.Keys("screen"), QStringList({"mask", "normal", "over", "down"}));
+    EXPECT_EQ(file.Keys("none"), QStringList());
 }
 
 TEST(SkinFile, DecodesUtf16Utf8AndLatin1) {
