@@ -1,0 +1,35 @@
+# cmake -DMANIFEST=install_manifest.txt -DCREATED_DIRS=install_created_dirs.txt -P Uninstall.cmake
+# Removes every file (and link) the install wrote, then the folders the install created once they
+# are empty, deepest first. Folders that existed before the install stay.
+if(NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "No install manifest at ${MANIFEST}: nothing was installed from this build.")
+endif()
+file(STRINGS "${MANIFEST}" files)
+foreach(file ${files})
+  # The manifest holds the paths with DESTDIR in front already.
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    message(STATUS "Removing ${file}")
+    file(REMOVE "${file}")
+  endif()
+endforeach()
+
+if(EXISTS "${CREATED_DIRS}")
+  file(STRINGS "${CREATED_DIRS}" dirs)
+  # Deepest first: a longer path cannot be the parent of a shorter one.
+  list(SORT dirs ORDER DESCENDING)
+  foreach(dir ${dirs})
+    set(path "$ENV{DESTDIR}${dir}")
+    if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+      file(GLOB left LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+      if(NOT left)
+        message(STATUS "Removing folder ${path}")
+        file(REMOVE "${path}")
+        if(IS_DIRECTORY "${path}")
+          execute_process(COMMAND rmdir "${path}")
+        endif()
+      endif()
+    endif()
+  endforeach()
+  file(REMOVE "${CREATED_DIRS}")
+endif()
+file(REMOVE "${MANIFEST}")

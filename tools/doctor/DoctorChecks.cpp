@@ -1,0 +1,287 @@
+#include "tools/doctor/DoctorChecks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace kestrava::doctor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kRuleFile = "60-kestrava.rules";
+constexpr const char* kReloadRules =
+    "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw --action=change";
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// At most the first 64 KiB: uevent and rule files are small; anything bigger is not ours.
+std::string ReadSmallFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string text(64 * 1024, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(size_t(in.gcount()));
+    return text;
+}
+
+bool IsKestravaUevent(const std::string& uevent) {
+    std::istringstream lines(uevent);
+    for (std::string line; std::getline(lines, line);) {
+        if (Lower(line).rfind("hid_id=0003:00001d57:00005e13", 0) == 0) return true;
+    }
+    return false;
+}
+
+std::string JoinNodes(const std::vector<std::string>& nodes) {
+    std::string text;
+    for (const auto& node : nodes) text += (text.empty() ? "" : ", ") + node;
+    return text;
+}
+
+bool MentionsKeyboard(const std::string& rule) {
+    const std::string text = Lower(rule);
+    return text.find("1d57") != std::string::npos && text.find("5e13") != std::string::npos;
+}
+
+bool ContainsWord(const std::string& text, const std::string& word) {
+    return Lower(text).find(Lower(word)) != std::string::npos;
+}
+
+}  // namespace
+
+bool CanOpenForReadWrite(const std::string& node) {
+    std::fstream stream(node, std::ios::in | std::ios::out | std::ios::binary);
+    return bool(stream);
+}
+
+Finding CheckKeyboard(const std::string& sysfsRoot, const std::string& devRoot, const NodeProbe& canOpen) {
+    Finding finding{"Keyboard", Verdict::Ok, {}, {}};
+    std::vector<std::string> nodes;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(sysfsRoot) / "class/hidraw", error)) {
+        if (IsKestravaUevent(ReadSmallFile(entry.path() / "device/uevent")))
+            nodes.push_back((fs::path(devRoot) / entry.path().filename()).string());
+    }
+    std::sort(nodes.begin(), nodes.end());
+    if (nodes.empty()) {
+        finding.verdict = Verdict::Note;
+        finding.text = "No Kestrava keyboard is attached.";
+        finding.fix = "Plug the keyboard in. To try the programs without one, run the virtual keyboard: "
+                      "kestrava-sim serve, then Ostrum --device virtual.";
+        return finding;
+    }
+    std::vector<std::string> missing, denied;
+    for (const auto& node : nodes) {
+        if (!fs::exists(node, error)) missing.push_back(node);
+        else if (!canOpen(node)) denied.push_back(node);
+    }
+    if (!denied.empty()) {
+        finding.verdict = Verdict::Problem;
+        finding.text = "A Kestrava keyboard is attached, but you may not open " + JoinNodes(denied) +
+                       ": the udev rule is missing, or it was installed after you logged in.";
+        finding.fix = std::string("Install the package (or the rule, see below), then run ") + kReloadRules +
+                      " or log out and in again.";
+    } else if (!missing.empty()) {
+        finding.verdict = Verdict::Problem;
+        finding.text = "A Kestrava keyboard is attached, but its device nodes " + JoinNodes(missing) +
+                       " do not exist: udev is not running or has not handled the keyboard yet.";
+        finding.fix = "Unplug the keyboard and plug it in again; if that does not help, check that the "
+                      "systemd-udevd service runs.";
+    } else {
+        finding.text = "A Kestrava keyboard is attached and you may use it (" + JoinNodes(nodes) + ").";
+        if (nodes.size() < 2)
+            finding.text += " Only one of its two collections is there yet; the monitor waits for both.";
+    }
+    return finding;
+}
+
+std::vector<std::string> DefaultRulesFolders() {
+    return {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d", "/usr/lib/udev/rules.d",
+            "/lib/udev/rules.d"};
+}
+
+Finding CheckUdevRule(const std::vector<std::string>& folders) {
+    Finding finding{"Device access rule", Verdict::Ok, {}, {}};
+    std::error_code error;
+    for (const auto& folder : folders) {
+        // Our own file first: the first folder that has it decides, as udevd does.
+        const fs::path own = fs::path(folder) / kRuleFile;
+        if (fs::is_symlink(own, error) && fs::read_symlink(own, error) == "/dev/null") {
+            finding.verdict = Verdict::Problem;
+            finding.text = "The keyboard's udev rule is switched off by " + own.string() + " (a link to /dev/null).";
+            finding.fix = "Remove that link: sudo rm " + own.string() + ", then run " + kReloadRules + ".";
+            return finding;
+        }
+        if (fs::exists(own, error)) {
+            const std::string rule = ReadSmallFile(own);
+            if (MentionsKeyboard(rule) && ContainsWord(rule, "uaccess")) {
+                finding.text = "The keyboard's udev rule is installed (" + own.string() + ").";
+                return finding;
+            }
+            finding.verdict = Verdict::Problem;
+            finding.text = own.string() + " does not give the logged-in user the keyboard (it does not name "
+                                          "1d57:5e13 with TAG+=\"uaccess\"), and it hides the package's rule.";
+            finding.fix = "Remove or repair that file, then run " + std::string(kReloadRules) + ".";
+            return finding;
+        }
+    }
+    // A rule of the user's own under another name.
+    for (const auto& folder : folders) {
+        for (const auto& entry : fs::directory_iterator(folder, error)) {
+            if (entry.path().extension() != ".rules") continue;
+            const std::string rule = ReadSmallFile(entry.path());
+            if (MentionsKeyboard(rule)) {
+                finding.text = "A udev rule for the keyboard is installed (" + entry.path().string() + ").";
+                return finding;
+            }
+        }
+    }
+    finding.verdict = Verdict::Problem;
+    finding.text = "The keyboard's udev rule is not installed, so only root may use the keyboard.";
+    finding.fix = std::string("Install the kestrava package, or copy packaging/60-kestrava.rules to "
+                              "/etc/udev/rules.d/ and run ") + kReloadRules + ".";
+    return finding;
+}
+
+Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& currentDesktop) {
+    Finding finding{"Tray", Verdict::Ok, {}, {}};
+    if (!hasDisplay) {
+        finding.verdict = Verdict::Note;
+        finding.text = "No desktop session is reachable from here, so the tray cannot be checked.";
+        finding.fix = "Run kestrava-doctor in a terminal of your desktop session.";
+        return finding;
+    }
+    if (trayAvailable) {
+        finding.text = "Your desktop shows tray icons; the monitor's icon appears while the keyboard is attached.";
+        return finding;
+    }
+    finding.verdict = Verdict::Problem;
+    finding.text = "Your desktop shows no tray icons, so the monitor runs without its icon and menu "
+                   "(it still keeps the keyboard in step).";
+    if (ContainsWord(currentDesktop, "gnome")) {
+        finding.fix = "Install and turn on the AppIndicator extension: sudo apt install "
+                      "gnome-shell-extension-appindicator, enable \"AppIndicator and KStatusNotifierItem Support\" "
+                      "in the Extensions app, then log out and in again.";
+    } else {
+        finding.fix = "Add a system tray (notification area or status notifier) widget to your panel.";
+    }
+    return finding;
+}
+
+Finding CheckForegroundWatcher(const std::string& display, const std::string& waylandDisplay,
+                               const std::string& frontProgram) {
+    Finding finding{"Game detection", Verdict::Ok, {}, {}};
+    if (display.empty()) {
+        finding.verdict = waylandDisplay.empty() ? Verdict::Note : Verdict::Problem;
+        finding.text = waylandDisplay.empty()
+            ? "No X display is reachable from here, so the program in front cannot be checked."
+            : "Your Wayland session has no X display (XWayland), so profiles cannot follow the game in front.";
+        finding.fix = waylandDisplay.empty() ? "Run kestrava-doctor in a terminal of your desktop session."
+                                             : "Turn on XWayland in your desktop's settings; games started "
+                                               "through Steam, Proton or Wine use it.";
+        return finding;
+    }
+    if (!frontProgram.empty()) {
+        finding.text = "The monitor can tell which program is in front (now: " + frontProgram + ").";
+        if (!waylandDisplay.empty()) finding.text += " Under Wayland it sees X11 (XWayland) programs only.";
+        return finding;
+    }
+    finding.verdict = Verdict::Note;
+    finding.text = "The monitor cannot tell which program is in front right now: the window manager does not "
+                   "announce the active window, or the window in front is a native Wayland window.";
+    finding.fix = "Games that run under X11 or XWayland (Steam, Proton, Wine) switch profiles; "
+                  "native Wayland programs cannot be seen.";
+    return finding;
+}
+
+Finding CheckSettingsFolder(const std::string& folder) {
+    Finding finding{"Settings folder", Verdict::Ok, {}, {}};
+    if (folder.empty()) {
+        finding.verdict = Verdict::Problem;
+        finding.text = "There is no settings folder: neither XDG_CONFIG_HOME nor HOME is set.";
+        finding.fix = "Run the programs in a normal login session (HOME set).";
+        return finding;
+    }
+    std::error_code error;
+    const fs::path path(folder);
+    if (fs::exists(path, error)) {
+        if (!fs::is_directory(path, error)) {
+            finding.verdict = Verdict::Problem;
+            finding.text = "The settings folder " + folder + " is a file, not a folder.";
+            finding.fix = "Move that file away; the monitor makes the folder at its next start.";
+            return finding;
+        }
+        const fs::path probe = path / ".kestrava-doctor-probe";
+        const bool writable = bool(std::ofstream(probe));
+        fs::remove(probe, error);
+        finding.verdict = writable ? Verdict::Ok : Verdict::Problem;
+        finding.text = writable ? "Your settings are kept in " + folder + "."
+                                : "You may not write to the settings folder " + folder + ".";
+        if (!writable) finding.fix = "Give yourself the folder back: sudo chown -R $USER " + folder;
+        return finding;
+    }
+    // Made at first start: the nearest folder that exists must take it.
+    fs::path parent = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+    while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path()) parent = parent.parent_path();
+    const fs::path probe = parent / ".kestrava-doctor-probe";
+    const bool creatable = fs::is_directory(parent, error) && bool(std::ofstream(probe));
+    fs::remove(probe, error);
+    finding.verdict = creatable ? Verdict::Ok : Verdict::Problem;
+    finding.text = creatable ? "The settings folder " + folder + " does not exist yet; the monitor makes it at its first start."
+                             : "The settings folder " + folder + " cannot be made: " + parent.string() +
+                                   " is not a folder you may write to.";
+    if (!creatable) finding.fix = "Make sure " + parent.string() + " is a folder you own, or set XDG_CONFIG_HOME.";
+    return finding;
+}
+
+Finding CheckMonitor(bool monitorRunning) {
+    Finding finding{"Monitor", Verdict::Ok, {}, {}};
+    if (monitorRunning) {
+        finding.text = "The monitor (Ostrum) is running.";
+        return finding;
+    }
+    finding.verdict = Verdict::Note;
+    finding.text = "The monitor (Ostrum) is not running, so the keyboard does not get your profiles and "
+                   "games do not switch them.";
+    finding.fix = "Start Ostrum (the desktop starts it at login), or open Kestrava from the application menu, "
+                  "which starts it.";
+    return finding;
+}
+
+Finding CheckVirtualKeyboard(VirtualKeyboard state, bool realKeyboardAttached) {
+    Finding finding{"Virtual keyboard", Verdict::Note, {}, {}};
+    switch (state) {
+    case VirtualKeyboard::Plugged:
+        finding.verdict = Verdict::Ok;
+        finding.text = "The virtual keyboard (kestrava-sim) is running and plugged in; a monitor started with "
+                       "--device virtual uses it.";
+        break;
+    case VirtualKeyboard::Unplugged:
+        finding.text = "The virtual keyboard (kestrava-sim) is running but unplugged.";
+        finding.fix = "Plug it in: kestrava-sim plug.";
+        break;
+    case VirtualKeyboard::NotRunning:
+        finding.text = "The virtual keyboard (kestrava-sim) is not running.";
+        if (!realKeyboardAttached)
+            finding.fix = "Without a keyboard, try the programs with it: kestrava-sim serve &, then "
+                          "Ostrum --device virtual &, then Varnel.";
+        break;
+    }
+    return finding;
+}
+
+std::string FormatFinding(const Finding& finding) {
+    const char* label = finding.verdict == Verdict::Ok ? "[ok]     " : finding.verdict == Verdict::Note ? "[note]   " : "[problem]";
+    std::string text = std::string(label) + " " + finding.topic + ": " + finding.text + "\n";
+    if (!finding.fix.empty()) text += "          Fix: " + finding.fix + "\n";
+    return text;
+}
+
+}  // namespace kestrava::doctor

@@ -1,0 +1,59 @@
+#pragma once
+// The doctor's checks: each looks at one thing the programs need and returns a plain sentence
+// and, when something is wrong, the fix. Everything the checks read comes in as arguments
+// (sysfs and /dev roots, rule folders, the settings folder), so they run in a sandbox.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kestrava::doctor {
+
+enum class Verdict {
+    Ok,       // works
+    Note,     // not needed now, or worth knowing
+    Problem,  // something the user has to fix
+};
+
+struct Finding {
+    std::string topic;
+    Verdict verdict = Verdict::Ok;
+    std::string text;
+    std::string fix;  // empty when nothing needs doing
+};
+
+// Whether this user may open a device node for reading and writing.
+using NodeProbe = std::function<bool(const std::string& node)>;
+bool CanOpenForReadWrite(const std::string& node);
+
+// Kestrava keyboards among sysfsRoot/class/hidraw/*/device/uevent (HID_ID 0003:00001D57:00005E13),
+// and whether devRoot/hidrawN of each may be opened.
+Finding CheckKeyboard(const std::string& sysfsRoot, const std::string& devRoot,
+                      const NodeProbe& canOpen = CanOpenForReadWrite);
+
+// The folders udevd reads rules from, in its order of precedence.
+std::vector<std::string> DefaultRulesFolders();
+// A rule for the keyboard in one of the folders; a same-named file that is empty or a link to
+// /dev/null in an earlier folder masks the later ones.
+Finding CheckUdevRule(const std::vector<std::string>& folders);
+
+// hasDisplay: a graphical session is reachable; currentDesktop: $XDG_CURRENT_DESKTOP.
+Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& currentDesktop);
+
+// display, waylandDisplay: $DISPLAY and $WAYLAND_DISPLAY; frontProgram: the file name of the
+// program the watcher sees in front now, empty when it sees none.
+Finding CheckForegroundWatcher(const std::string& display, const std::string& waylandDisplay,
+                               const std::string& frontProgram);
+
+// Whether the programs can keep their settings in folder (created at first start when missing).
+Finding CheckSettingsFolder(const std::string& folder);
+
+Finding CheckMonitor(bool monitorRunning);
+
+enum class VirtualKeyboard { NotRunning, Unplugged, Plugged };
+Finding CheckVirtualKeyboard(VirtualKeyboard state, bool realKeyboardAttached);
+
+// "[ok]      Topic: text" with "          Fix: fix" below when there is one.
+std::string FormatFinding(const Finding& finding);
+
+}  // namespace kestrava::doctor

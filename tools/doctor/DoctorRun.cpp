@@ -1,0 +1,114 @@
+#include "tools/doctor/DoctorRun.h"
+
+#include "platform/ForegroundProgram.h"
+#include "platform/Messenger.h"
+#include "platform/hid/linux/FrameSocket.h"
+#include "platform/hid/linux/VirtualHidBackend.h"
+#include "settings/SettingsFiles.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace kestrava::doctor {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: kestrava-doctor [--sysfs DIR] [--dev DIR] [--rules-dir DIR]... [--settings DIR] [--socket PATH]\n"
+    "Checks what the Kestrava programs need on this machine and says how to fix what is missing:\n"
+    "the keyboard and its access, the udev rule, the tray, game detection, the settings folder,\n"
+    "the monitor and the virtual keyboard. The options move the places looked at (for tests).\n"
+    "Exit status: 0 nothing to fix, 1 something to fix, 2 bad command line.\n";
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool HasDisplay() { return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty(); }
+
+VirtualKeyboard VirtualKeyboardState(const std::string& socketPath) {
+    const std::string path = socketPath.empty() ? wire::DefaultSocketPath() : socketPath;
+    if (path.empty() || !wire::SocketIsServed(path)) return VirtualKeyboard::NotRunning;
+    VirtualHidBackend backend(path);
+    std::vector<HidCollectionInfo> collections;
+    return backend.Enumerate(collections) && !collections.empty() ? VirtualKeyboard::Plugged
+                                                                  : VirtualKeyboard::Unplugged;
+}
+
+}  // namespace
+
+DoctorOptions ParseDoctorOptions(const std::vector<std::string>& arguments) {
+    DoctorOptions options;
+    bool rulesGiven = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        std::string* target = name == "--sysfs" ? &options.sysfsRoot
+                            : name == "--dev" ? &options.devRoot
+                            : name == "--settings" ? &options.settingsFolder
+                            : name == "--socket" ? &options.socketPath
+                            : nullptr;
+        if (!target && name != "--rules-dir") {
+            options.error = "unknown option " + name;
+            return options;
+        }
+        if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+            options.error = name + " needs a value";
+            return options;
+        }
+        const std::string& value = arguments[++i];
+        if (target) {
+            *target = value;
+        } else {
+            if (!rulesGiven) options.rulesFolders.clear();
+            rulesGiven = true;
+            options.rulesFolders.push_back(value);
+        }
+    }
+    return options;
+}
+
+std::vector<Finding> RunDoctor(const DoctorOptions& options) {
+    std::vector<Finding> findings;
+    findings.push_back(CheckKeyboard(options.sysfsRoot, options.devRoot));
+    const bool keyboardAttached = findings.back().verdict != Verdict::Note;
+    findings.push_back(CheckUdevRule(options.rulesFolders));
+    findings.push_back(CheckTray(HasDisplay(), HasDisplay() && QSystemTrayIcon::isSystemTrayAvailable(),
+                                 Env("XDG_CURRENT_DESKTOP")));
+    findings.push_back(CheckForegroundWatcher(Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
+                                              ForegroundProgram().baseName.toStdString()));
+    findings.push_back(CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
+    findings.push_back(CheckMonitor(FindEndpoint(QStringLiteral("Kestrava Monitor"))));
+    findings.push_back(CheckVirtualKeyboard(VirtualKeyboardState(options.socketPath), keyboardAttached));
+    return findings;
+}
+
+int DoctorMain(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const DoctorOptions options = ParseDoctorOptions(arguments);
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "kestrava-doctor: %s\n%s", options.error.c_str(), kUsage);
+        return 2;
+    }
+    // Outside a desktop session Qt could not start on a display: the tray check says so instead.
+    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    bool problem = false;
+    for (const Finding& finding : RunDoctor(options)) {
+        std::fputs(FormatFinding(finding).c_str(), stdout);
+        problem = problem || finding.verdict == Verdict::Problem;
+    }
+    return problem ? 1 : 0;
+}
+
+}  // namespace kestrava::doctor
