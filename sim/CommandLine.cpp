@@ -31,6 +31,8 @@ bool ParseServeFaults(const std::vector<std::string>& args, Faults* faults, bool
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--unplugged") {
             *startUnplugged = true;
+        } else if (args[i] == "--verbose") {
+            continue;
         } else if (!ApplyFaultOption(args, i, *faults, &error)) {
             err << "kestrava-sim: " << error << "\n";
             return false;
@@ -45,6 +47,8 @@ int Serve(const std::vector<std::string>& args, const std::string& socketPath, s
     if (!ParseServeFaults(args, &faults, &startUnplugged, err)) return 2;
     SimKeyboard keyboard;
     keyboard.GetFirmware().SetFaults(faults);
+    for (const auto& a : args)
+        if (a == "--verbose") keyboard.SetReportLog(&out);
     if (startUnplugged) {
         keyboard.Unplug();
         keyboard.TakeEvents();
@@ -103,10 +107,11 @@ const char* const kUsage =
     "The virtual Kestrava keyboard. Every command takes --socket PATH (default: sim.socket in the\n"
     "user's private runtime folder).\n"
     "\n"
-    "  serve [--no-answer] [--drop N] [--drop-skip N] [--unplug-after N] [--unplugged]\n"
-    "                         run the keyboard in the foreground until interrupted; faults:\n"
-    "                         questions left unanswered, N received reports dropped (after\n"
-    "                         letting --drop-skip reports through), unplug after N reports\n"
+    "  serve [--verbose] [--no-answer] [--drop N] [--drop-skip N] [--unplug-after N] [--unplugged]\n"
+    "                         run the keyboard in the foreground until interrupted; --verbose\n"
+    "                         prints each report as it comes; faults: questions left\n"
+    "                         unanswered, N received reports dropped (after letting --drop-skip\n"
+    "                         reports through), unplug after N reports; or start unplugged\n"
     "  state [--json] [--no-reports]\n"
     "                         print the keyboard's state (JSON lists the recorded reports)\n"
     "  press-profile N        send the profile-switch input report 04 05 03 N\n"

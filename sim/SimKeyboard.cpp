@@ -4,6 +4,7 @@
 #include "sim/StateReport.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -65,21 +66,31 @@ std::vector<HidCollectionInfo> SimKeyboard::Collections() const {
     return {input, feature};  // indexes wire::kInputCollection, wire::kFeatureCollection
 }
 
+bool SimKeyboard::Logged(bool result) {
+    if (log_ && !firmware_.Reports().empty()) {
+        const RecordedReport& r = firmware_.Reports().back();
+        char time[32];
+        std::snprintf(time, sizeof(time), "%10.3f ms ", r.timeMs);
+        *log_ << time << r.kind << " " << HexBytes(r.bytes) << " " << r.outcome << std::endl;
+    }
+    return result;
+}
+
 bool SimKeyboard::SetFeature(uint8_t collection, std::span<const uint8_t> report) {
     if (!plugged_) return false;
     bool ok = collection == wire::kFeatureCollection
                   ? firmware_.SetFeature(report)
                   : firmware_.RefuseOnCollection("feature", report, "feature report on the input collection");
     UnplugIfAsked();
-    return ok;
+    return Logged(ok);
 }
 
 bool SimKeyboard::GetFeature(uint8_t collection, std::span<uint8_t> report) {
     if (!plugged_) return false;
     if (collection != wire::kFeatureCollection)
-        return firmware_.RefuseOnCollection("get", report.first(std::min<size_t>(1, report.size())),
-                                            "get-feature on the input collection");
-    return firmware_.GetFeature(report);
+        return Logged(firmware_.RefuseOnCollection("get", report.first(std::min<size_t>(1, report.size())),
+                                                   "get-feature on the input collection"));
+    return Logged(firmware_.GetFeature(report));
 }
 
 bool SimKeyboard::Write(uint8_t collection, std::span<const uint8_t> report) {
@@ -88,7 +99,7 @@ bool SimKeyboard::Write(uint8_t collection, std::span<const uint8_t> report) {
                   ? firmware_.WriteOutput(report)
                   : firmware_.RefuseOnCollection("output", report, "output report on the input collection");
     UnplugIfAsked();
-    return ok;
+    return Logged(ok);
 }
 
 void SimKeyboard::UnplugIfAsked() {
@@ -112,6 +123,7 @@ void SimKeyboard::Plug() {
 bool SimKeyboard::SendInput(std::vector<uint8_t> report) {
     if (!plugged_) return false;
     firmware_.RecordInput(report);
+    Logged(true);
     events_.push_back({VirtualKeyboardEvent::Kind::InputReport, std::move(report)});
     return true;
 }
@@ -137,6 +149,7 @@ std::string SimKeyboard::Control(std::string_view command, bool* accepted) {
         if (!ParseCount(words[1], 255, &profile)) return "press-profile: N must be 0 to 255\n";
         if (!plugged_) return "the keyboard is unplugged\n";
         std::vector<uint8_t> report = firmware_.PressProfileKey(uint8_t(profile));
+        Logged(true);
         events_.push_back({VirtualKeyboardEvent::Kind::InputReport, std::move(report)});
         *accepted = true;
         return "sent profile-switch report for profile " + std::to_string(profile) + "\n";

@@ -5,6 +5,7 @@
 #include "platform/hid/linux/VirtualHidServer.h"
 #include "sim/Firmware.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,19 @@ public:
     void Plug();
     bool SendInput(std::vector<uint8_t> report);
     Firmware& GetFirmware() { return firmware_; }
+    // Writes one line per report, as it is recorded, to out (nullptr: quiet).
+    void SetReportLog(std::ostream* out) { log_ = out; }
 
 private:
     void UnplugIfAsked();
+    bool Logged(bool result);
     std::string ControlFault(const std::vector<std::string>& words, bool* accepted);
 
     Firmware firmware_;
     bool plugged_ = true;
     uint32_t generation_ = 1;
     std::vector<VirtualKeyboardEvent> events_;
+    std::ostream* log_ = nullptr;
 };
 
 // Applies the fault option at words[i] (moving i past its count): --no-answer, --answer, --clear,

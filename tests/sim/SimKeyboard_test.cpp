@@ -94,6 +94,20 @@ TEST_F(SimKeyboardTest, UnplugFaultUnplugsAfterTheCountedReport) {
     Run("fault --sideways", false);
 }
 
+TEST_F(SimKeyboardTest, ReportLogHasOneLinePerReport) {
+    std::ostringstream log;
+    keyboard_.SetReportLog(&log);
+    keyboard_.SetFeature(wire::kFeatureCollection, Command({0x01, 1}));
+    std::vector<uint8_t> data(65, 0);
+    keyboard_.Write(wire::kFeatureCollection, data);
+    Run("press-profile 2");
+    std::string text = log.str();
+    EXPECT_NE(text.find(" feature " + HexBytes(Command({0x01, 1})) + " ok\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" output 00"), std::string::npos) << text;
+    EXPECT_NE(text.find("refused: data report without a header\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" input 040503020000000000 ok\n"), std::string::npos) << text;
+}
+
 TEST_F(SimKeyboardTest, ResetForgetsStateButKeepsFaults) {
     Run("fault --no-answer");
     keyboard_.SetFeature(wire::kFeatureCollection, Command({0x02, 0xFF, 0x10, 0x01}));
