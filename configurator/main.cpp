@@ -1,0 +1,19 @@
+// Varnel, the Kestrava configurator: its whole life is one modal run of its main window.
+#include <QApplication>
+
+#include <cstring>
+
+#include "configurator/shell/CVarnelDlg.h"
+#include "configurator/skin/SkinnedWindow.h"
+#include "platform/base/DebugOut.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--debug") == 0) kestrava::EnableDebugOutput(true);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnel"));
+    kestrava::SetProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    kestrava::CVarnelDlg window;
+    window.exec();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#include "configurator/shell/CDlgWaitting.h"
+
+#include <QPainter>
+
+#include "configurator/shell/KeyGuard.h"
+#include "configurator/shell/WindowMessage.h"
+#include "platform/Messenger.h"
+#include "platform/base/DebugOut.h"
+#include "configurator/shell/LanguageStrings.h"
+#include "platform/text/StringTable.h"
+
+namespace kestrava {
+
+CDlgWaitting::CDlgWaitting(QWidget* parent) : SkinnedWindow(parent), keyGuard_(new KeyGuard(this)) {
+    timer1_.setSingleShot(true);
+    timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &CDlgWaitting::PostApplyRequest);
+}
+
+void CDlgWaitting::showEvent(QShowEvent* event) {
+    // Every showing reloads its texts and skin.
+    const StringTable table = ProgramStringTable();
+    message_ = table.Text(1400);
+    DebugOut("\n waitting dlg loadskins\n");
+    LoadWindowSkin(QString::fromLatin1(kWaitSkin));
+    setWindowTitle(QStringLiteral("Waiting"));
+    timer1_.start();
+    SkinnedWindow::showEvent(event);
+}
+
+void CDlgWaitting::PostApplyRequest() {
+    DebugOut("\nwaitting dialog ontimer\n");
+    if (parentWidget()) PostWindowMessage(parentWidget(), WM_APPLY_ALL_SETTING, applyMode_, 2);
+}
+
+void CDlgWaitting::PaintTexts(QPainter& painter) {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(30);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(QPoint(5, 67), QPoint(299, 116)), Qt::AlignCenter | Qt::TextWordWrap, message_);
+}
+
+}  // namespace kestrava

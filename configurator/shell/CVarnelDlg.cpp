@@ -1,0 +1,336 @@
+#include "configurator/shell/CVarnelDlg.h"
+
+#include <QCursor>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QThread>
+
+#include "configurator/shell/CDlgWaitting.h"
+#include "configurator/shell/CDlgWarning.h"
+#include "configurator/shell/KeyGuard.h"
+#include "configurator/shell/LanguageStrings.h"
+#include "configurator/shell/SettingsPanels.h"
+#include "configurator/shell/WindowMessage.h"
+#include "platform/Messenger.h"
+#include "platform/SharedSettingsBlock.h"
+#include "platform/Shell.h"
+#include "platform/base/DebugOut.h"
+#include "settings/SettingsFiles.h"
+
+namespace kestrava {
+namespace {
+
+const QString kMonitorTitle = QStringLiteral("Kestrava Monitor");
+const QString kMainTitle = QStringLiteral("Kestrava");
+constexpr int kPanelCount = 4;
+
+struct ButtonSpec {
+    int key;      // "BUTTONPOS" key
+    int caption;  // main text number; 109 is the word before a profile number; 0 none
+};
+
+// In creation order, indexed by CVarnelDlg::Button.
+constexpr ButtonSpec kButtonSpecs[CVarnelDlg::kButtonCount] = {
+    {1, 101}, {2, 102}, {3, 103}, {4, 116}, {25, 115}, {10, 104}, {6, 105}, {7, 106}, {8, 107},
+    {9, 108}, {11, 109}, {12, 109}, {13, 109}, {15, 110}, {21, 112}, {22, 113}, {20, 111},
+    {16, 0},  {17, 0},
+};
+
+int ProfileOfButton(CVarnelDlg::Button button) {
+    switch (button) {
+        case CVarnelDlg::kProfile0: return 0;
+        case CVarnelDlg::kProfile1: return 1;
+        case CVarnelDlg::kProfile2: return 2;
+        case CVarnelDlg::kProfile3: return 3;
+        default: return -1;
+    }
+}
+
+int EffectFromKeyboard(uint64_t wParam) {
+    switch (wParam) {
+        case 1: return 2;
+        case 2: return 5;
+        case 3: return 3;
+        case 4: return 4;
+        default: return 1;
+    }
+}
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+void ReleaseMouseCapture() {
+    if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+}
+
+}  // namespace
+
+CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
+    : SkinnedWindow(parent),
+      options_(std::move(options)),
+      block_(std::make_unique<SharedSettingsBlock>()),
+      endpoint_(new Endpoint(this)),
+      keyGuard_(new KeyGuard(this)) {
+    if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
+    settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
+
+    LoadLanguageStrings();
+    LoadWindowSkin(QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
+    move(0, 0);
+    ConnectButtons();
+
+    waiting_ = new CDlgWaitting(this);
+    timer1_.setSingleShot(true);
+    timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &CVarnelDlg::OnNoMonitorTimer);
+    connect(endpoint_, &Endpoint::messageReceived, this, &CVarnelDlg::HandleMessage);
+}
+
+CVarnelDlg::~CVarnelDlg() = default;
+
+void CVarnelDlg::CreateButtons() {
+    for (int i = 0; i < kButtonCount; ++i) {
+        CBitmapBtn* button = CreateSkinButton(kButtonSpecs[i].key);
+        const int caption = kButtonSpecs[i].caption;
+        QString text = caption == 109 ? QStringLiteral("%1 %2").arg(MainText(109)).arg(ProfileOfButton(Button(i)))
+                                      : MainText(caption);
+        button->SetCaption(text);
+        button->SetTooltipText(text);
+        button->SetChecked(0);
+        buttons_[i] = button;
+    }
+    for (Button tab : {kTab1, kTab2, kTab3, kTab4}) {
+        buttons_[tab]->SetFontHeight(16);
+        buttons_[tab]->SetFontWidth(6);
+    }
+    for (Button big : {kProfile0, kMacroManager}) {
+        buttons_[big]->SetTextFormat(CBitmapBtn::kWordBreak);
+        buttons_[big]->SetFontHeight(20);
+        buttons_[big]->SetFontWidth(8);
+    }
+}
+
+void CVarnelDlg::ConnectButtons() {
+    auto on = [this](Button button, auto handler) {
+        connect(buttons_[button], &CBitmapBtn::clicked, this, handler);
+    };
+    on(kMinimise, [this] { showMinimized(); });
+    on(kClose, [this] {
+        if (QWidget::mouseGrabber() == this) {
+            setCursor(Qt::ArrowCursor);
+            releaseMouse();
+        }
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
+    on(kReset, [this] { OnResetButton(); });
+    on(kImport, [this] { OnImport(); });
+    on(kExport, [this] { OnExport(); });
+    for (Button profile : {kProfile0, kProfile1, kProfile2, kProfile3})
+        on(profile, [this, profile] { OnProfileButton(ProfileOfButton(profile)); });
+    on(kTab1, [this] { SelectPanel(0); });
+    on(kTab2, [this] { SelectPanel(1); });
+    on(kTab3, [this] { SelectPanel(2); });
+    on(kTab4, [this] { SelectPanel(3); });
+    on(kOk, [this] {
+        ShowWaitingDialog(kApplyNormal);
+        done(-1);
+    });
+    on(kApply, [this] { ShowWaitingDialog(kApplyNormal); });
+    on(kCancel, [this] { reject(); });
+}
+
+void CVarnelDlg::Initialise() {
+    if (initialised_) return;
+    initialised_ = true;
+    if (options_.startMonitor && !MonitorWindowExists()) {
+        StartMonitorProgram();
+        QThread::msleep(100);  // lets the monitor make its window before we look for it
+    }
+    setWindowTitle(kMainTitle);
+    if (!endpoint_->Open(kMainTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
+
+    mainPanel_ = new CDlgMainCtrlPanel(settings_->Working(), this);
+    macroPanel_ = new CDlgMacroCtrlPanel(settings_->Working(), this);
+    advancedPanel_ = new CDlgAdvCtrlPanel(settings_->Working(), this);
+    lightPanel_ = new CDlgLightCtrlPanel(settings_->Working(), this);
+    for (int n = 0; n < kPanelCount; ++n) Panel(n)->setGeometry(1, 100, 781, 267);
+
+    if (options_.openSharedBlock && block_->Open() == SharedSettingsBlock::OpenResult::MapFailed)
+        ShowMapFailedMessage();
+    settings_->StartUp();
+
+    DebugOut("\nmain refreshallcontrol\n");
+    RefreshAllPanels();
+    SelectPanel(0);
+    ChooseProfile(settings_->Working().CurrentProfile);
+}
+
+int CVarnelDlg::exec() {
+    Initialise();
+    return SkinnedWindow::exec();
+}
+
+SettingsPanel* CVarnelDlg::Panel(int n) const {
+    switch (n) {
+        case 0: return mainPanel_;
+        case 1: return macroPanel_;
+        case 2: return advancedPanel_;
+        case 3: return lightPanel_;
+        default: return nullptr;
+    }
+}
+
+void CVarnelDlg::SelectPanel(int n) {
+    if (n < 0 || n >= kPanelCount) return;
+    const Button tabs[kPanelCount] = {kTab1, kTab2, kTab3, kTab4};
+    for (int i = 0; i < kPanelCount; ++i) buttons_[tabs[i]]->SetChecked(i == n ? 1 : 0);
+    for (int i = 0; i < kPanelCount; ++i)
+        if (SettingsPanel* panel = Panel(i)) panel->setVisible(i == n);
+}
+
+void CVarnelDlg::SetProfileChecks(int n) {
+    const Button profiles[kProfileCount] = {kProfile0, kProfile1, kProfile2, kProfile3};
+    for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == n ? 1 : 0);
+}
+
+void CVarnelDlg::ChooseProfile(int n) {
+    if (n >= 0 && n < kProfileCount) SetProfileChecks(n);
+    // The monitor only ever selects profiles 0..3; anything else would address none.
+    if (n < 0 || n >= kProfileCount) return;
+    if (MonitorWindowExists()) {
+        WaitCursor wait;
+        Post(kMonitorTitle, WM_APPLY_ALL_SETTING, 2, n);
+    }
+}
+
+void CVarnelDlg::OnProfileButton(int n) {
+    settings_->Working().CurrentProfile = n;
+    RefreshAllPanels();
+    ChooseProfile(n);
+}
+
+void CVarnelDlg::RefreshAllPanels() {
+    if (!mainPanel_) return;  // before initialisation there is nothing to show
+    DebugOut("\nm_DlgMainCtrlPanel.PutSettingToControl();\n");
+    mainPanel_->PutSettingToControl();
+    DebugOut("\nm_DlgMacroCtrlPanel.PutSettingToControl();\n");
+    macroPanel_->PutSettingToControl();
+    DebugOut("\nm_DlgAdvCtrlPanel.PutSettingToControl();\n");
+    advancedPanel_->PutSettingToControl();
+    DebugOut("\nm_DlgLightPanel.PutSettingToControl();\n");
+    const ProfileBlock& profile = settings_->CurrentProfileBlock();
+    lightPanel_->SetEffectType(profile.LtEffectType);
+    lightPanel_->SetPulsation(profile.iLtPulsation);
+}
+
+bool CVarnelDlg::event(QEvent* event) {
+    if (event->type() == WindowMessageEvent::EventType()) {
+        const auto* message = static_cast<WindowMessageEvent*>(event);
+        HandleMessage(message->message, message->wParam, message->lParam);
+        return true;
+    }
+    return SkinnedWindow::event(event);
+}
+
+void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
+    if (message == kWmQuit) {
+        // The monitor found no keyboard: close at once, without saving.
+        if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
+        done(QDialog::Rejected);
+        return;
+    }
+    if (message != WM_APPLY_ALL_SETTING) return;
+    DebugOut("\nWM_APPLY_ALL_SETTING\n");
+    switch (lParam) {
+        case 1:
+            EndWaitingDialog();
+            break;
+        case 2:
+            DebugOut("\nWM_APPLY_ALL_SETTING apply\n");
+            if (wParam == 0) {
+                DebugOut("\nWM_APPLY_ALL_SETTING apply #0 apply\n");
+                settings_->ApplySettings(kApplyNormal);
+            } else if (wParam == 1) {
+                DebugOut("\nWM_APPLY_ALL_SETTING apply #1 reset\n");
+                settings_->ResetAllProfiles();
+            }
+            break;
+        case 20:
+            if (wParam < kProfileCount) {
+                settings_->Working().CurrentProfile = static_cast<int32_t>(wParam);
+                SetProfileChecks(static_cast<int>(wParam));
+                RefreshAllPanels();
+            }
+            break;
+        case 30:
+            settings_->CurrentProfileBlock().LtEffectType = EffectFromKeyboard(wParam);
+            if (lightPanel_) lightPanel_->SetEffectType(settings_->CurrentProfileBlock().LtEffectType);
+            break;
+        default:
+            break;
+    }
+}
+
+void CVarnelDlg::ShowWaitingDialog(int mode) {
+    waiting_->SetApplyMode(mode);
+    waiting_->exec();
+}
+
+void CVarnelDlg::EndWaitingDialog() {
+    if (waiting_->isVisible()) waiting_->accept();
+    ReleaseMouseCapture();
+}
+
+void CVarnelDlg::OnNoMonitorTimer() {
+    EndWaitingDialog();
+    timer1_.stop();
+}
+
+void CVarnelDlg::OnResetButton() {
+    const bool confirmed = options_.confirmReset ? options_.confirmReset(this)
+                                                 : CDlgWarning(0, this).exec() == QDialog::Accepted;
+    if (confirmed) ShowWaitingDialog(kApplyAfterReset);
+}
+
+void CVarnelDlg::OnImport() {
+    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
+    const QString chosen = options_.chooseFile
+                               ? options_.chooseFile(false, initial)
+                               : QFileDialog::getOpenFileName(this, QString(), initial,
+                                                              QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    if (!chosen.isEmpty()) settings_->ImportProfile(chosen.toStdString());
+}
+
+void CVarnelDlg::OnExport() {
+    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
+    QString chosen = options_.chooseFile
+                         ? options_.chooseFile(true, initial)
+                         : QFileDialog::getSaveFileName(this, QString(), initial,
+                                                        QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    if (chosen.isEmpty()) return;
+    if (!chosen.endsWith(QStringLiteral(".gkp"), Qt::CaseInsensitive)) chosen += QStringLiteral(".gkp");
+    settings_->ExportProfile(chosen.toStdString());
+}
+
+bool CVarnelDlg::MonitorWindowExists() { return FindEndpoint(kMonitorTitle); }
+
+void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
+    WaitCursor wait;
+    Post(kMonitorTitle, WM_APPLY_ALL_SETTING, wParam, lParam);
+}
+
+void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + QStringLiteral("Ostrum")); }
+
+void CVarnelDlg::StartNoMonitorTimer() { timer1_.start(); }
+
+void CVarnelDlg::ShowMapFailedMessage() {
+    QMessageBox::information(this, QString(), QStringLiteral("Could not map view of file."));
+}
+
+void CVarnelDlg::RequestClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+
+}  // namespace kestrava

@@ -1,0 +1,104 @@
+#pragma once
+// The configurator's one top-level window: tabs for the four settings panels, the four profile
+// buttons, apply/OK/cancel/reset, profile import and export, and the mailbox "Kestrava" through
+// which the monitor and the window's own waiting dialog reach it.
+
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "configurator/shell/ConfiguratorSettings.h"
+#include "configurator/skin/SkinnedWindow.h"
+
+namespace kestrava {
+
+class CDlgWaitting;
+class CDlgMainCtrlPanel;
+class CDlgMacroCtrlPanel;
+class CDlgAdvCtrlPanel;
+class CDlgLightCtrlPanel;
+class Endpoint;
+class KeyGuard;
+class SettingsPanel;
+class SharedSettingsBlock;
+
+struct VarnelOptions {
+    std::string settingsFolder;  // empty: the user's settings folder
+    bool startMonitor = true;
+    bool openSharedBlock = true;
+    // Import and export ask this for the user's file (save: true for export); "" is a cancel.
+    std::function<QString(bool save, const QString& initialName)> chooseFile;
+    // The reset warning; true when the user confirmed.
+    std::function<bool(QWidget* parent)> confirmReset;
+};
+
+class CVarnelDlg : public SkinnedWindow, private ConfiguratorPorts {
+    Q_OBJECT
+public:
+    enum Button {
+        kTab1, kTab2, kTab3, kTab4, kReset, kProfile0, kNewGameProfile, kImport, kExport,
+        kEditGameProfile, kProfile1, kProfile2, kProfile3, kMacroManager, kApply, kCancel, kOk,
+        kMinimise, kClose, kButtonCount
+    };
+
+    explicit CVarnelDlg(VarnelOptions options = {}, QWidget* parent = nullptr);
+    ~CVarnelDlg() override;
+
+    // Dialog initialisation: monitor, settings, panels, first page and profile.
+    void Initialise();
+
+    void SelectPanel(int n);
+    void ChooseProfile(int n);
+    void RefreshAllPanels() override;
+    // A (message, wParam, lParam) triple from another program or from this one's dialogs.
+    void HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
+
+    CBitmapBtn* ButtonAt(Button button) const { return buttons_[button]; }
+    SettingsPanel* Panel(int n) const;
+    CDlgLightCtrlPanel* LightPanel() const { return lightPanel_; }
+    CDlgWaitting* WaitingDialog() const { return waiting_; }
+    ConfiguratorSettings& Settings() { return *settings_; }
+
+    int exec() override;
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    // ConfiguratorPorts
+    bool MonitorWindowExists() override;
+    void PostToMonitor(uint64_t wParam, int64_t lParam) override;
+    void StartMonitorProgram() override;
+    void StartNoMonitorTimer() override;
+    void ShowMapFailedMessage() override;
+    void RequestClose() override;
+
+    void CreateButtons();
+    void ConnectButtons();
+    void OnProfileButton(int n);
+    void ShowWaitingDialog(int mode);
+    void EndWaitingDialog();
+    void OnResetButton();
+    void OnImport();
+    void OnExport();
+    void OnNoMonitorTimer();
+    void SetProfileChecks(int n);
+
+    VarnelOptions options_;
+    std::unique_ptr<SharedSettingsBlock> block_;
+    std::unique_ptr<ConfiguratorSettings> settings_;
+    std::array<CBitmapBtn*, kButtonCount> buttons_{};
+    CDlgMainCtrlPanel* mainPanel_ = nullptr;
+    CDlgMacroCtrlPanel* macroPanel_ = nullptr;
+    CDlgAdvCtrlPanel* advancedPanel_ = nullptr;
+    CDlgLightCtrlPanel* lightPanel_ = nullptr;
+    CDlgWaitting* waiting_ = nullptr;
+    Endpoint* endpoint_ = nullptr;
+    KeyGuard* keyGuard_ = nullptr;
+    QTimer timer1_;
+    bool initialised_ = false;
+};
+
+}  // namespace kestrava

@@ -1,0 +1,63 @@
+#pragma once
+// Runs the configurator's windows on the built skins and string tables, with a private settings
+// folder and a private runtime folder, so tests never meet a real monitor or real settings.
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "configurator/skin/SkinnedWindow.h"
+
+namespace kestrava::testing {
+
+inline void EnsureApplication() {
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+}
+
+// Declared first in a fixture, so the application and folders exist before any window.
+class ShellEnvironment {
+public:
+    ShellEnvironment() {
+        EnsureApplication();
+        root_ = std::filesystem::temp_directory_path() / ("kestrava-shell-gui-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_ / "runtime");
+        std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        std::filesystem::create_directories(root_ / "settings" / "config");
+        setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        SetProgramFolder(QStringLiteral(KESTRAVA_BIN_DIR "/"));
+    }
+    ~ShellEnvironment() { std::filesystem::remove_all(root_); }
+
+    std::string SettingsFolder() const { return (root_ / "settings").string() + "/"; }
+    std::filesystem::path Root() const { return root_; }
+
+private:
+    std::filesystem::path root_;
+};
+
+// Processes events until done() or the time is up; true when done() came true.
+template <typename Done>
+bool WaitFor(Done done, int timeoutMs = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+}  // namespace kestrava::testing

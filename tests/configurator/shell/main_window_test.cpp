@@ -1,0 +1,228 @@
+#include "configurator/shell/CVarnelDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "configurator/shell/CDlgWaitting.h"
+#include "configurator/shell/SettingsPanels.h"
+#include "platform/Messenger.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFiles.h"
+#include "ShellTestSupport.h"
+
+namespace kestrava {
+namespace {
+
+using Message = std::tuple<quint32, quint64, qint64>;
+
+// Holds the title "Kestrava Monitor" and records what the configurator posts to it.
+class StandInMonitor {
+public:
+    StandInMonitor() {
+        EXPECT_TRUE(endpoint_.Open(QStringLiteral("Kestrava Monitor")));
+        QObject::connect(&endpoint_, &Endpoint::messageReceived,
+                         [this](quint32 m, quint64 w, qint64 l) { received.emplace_back(m, w, l); });
+    }
+    // Waits for what the window posted while it started, then forgets it.
+    void Settle() {
+        testing::WaitFor([this] { return !received.empty(); }, 1000);
+        received.clear();
+    }
+    std::vector<Message> received;
+
+private:
+    Endpoint endpoint_;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CVarnelDlg> Open(bool initialise = true) {
+        VarnelOptions options;
+        options.settingsFolder = env_.SettingsFolder();
+        options.startMonitor = false;
+        options.openSharedBlock = false;
+        options.confirmReset = [](QWidget*) { return true; };
+        options.chooseFile = [this](bool, const QString&) { return chosenFile_; };
+        auto window = std::make_unique<CVarnelDlg>(options);
+        if (initialise) window->Initialise();
+        return window;
+    }
+    static std::vector<int> CheckedProfiles(CVarnelDlg& window) {
+        std::vector<int> checked;
+        const CVarnelDlg::Button buttons[] = {CVarnelDlg::kProfile0, CVarnelDlg::kProfile1,
+                                              CVarnelDlg::kProfile2, CVarnelDlg::kProfile3};
+        for (int i = 0; i < 4; ++i)
+            if (window.ButtonAt(buttons[i])->Checked()) checked.push_back(i);
+        return checked;
+    }
+
+    testing::ShellEnvironment env_;
+    QString chosenFile_;
+};
+
+TEST_F(MainWindowTest, StartsOnMainPanelWithProfileButtonsCaptioned) {
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrava"));
+    EXPECT_TRUE(FindEndpoint(QStringLiteral("Kestrava")));
+    EXPECT_TRUE(window->ButtonAt(CVarnelDlg::kTab1)->Checked());
+    EXPECT_FALSE(window->ButtonAt(CVarnelDlg::kTab2)->Checked());
+    EXPECT_FALSE(window->Panel(0)->isHidden());
+    for (int n = 1; n < 4; ++n) EXPECT_TRUE(window->Panel(n)->isHidden()) << n;
+    EXPECT_EQ(window->Panel(2)->geometry(), QRect(1, 100, 781, 267));
+    EXPECT_EQ(CheckedProfiles(*window), std::vector<int>{0});
+    EXPECT_EQ(window->ButtonAt(CVarnelDlg::kProfile2)->text(), QStringLiteral("Profile 2"));
+    EXPECT_EQ(window->ButtonAt(CVarnelDlg::kProfile2)->toolTip(), QStringLiteral("Profile 2"));
+
+    window->SelectPanel(3);
+    EXPECT_TRUE(window->ButtonAt(CVarnelDlg::kTab4)->Checked());
+    EXPECT_TRUE(window->Panel(0)->isHidden());
+    window->SelectPanel(7);
+    EXPECT_FALSE(window->Panel(3)->isHidden()) << "an unknown page changes nothing";
+}
+
+TEST_F(MainWindowTest, ClosesAfterInitialisationWhenNoKeyboard) {
+    IniDocument config;
+    config.SetInt("Setting", "KeyboardPlugIn", 0);
+    ASSERT_TRUE(config.Save(ConfigFilePath(env_.SettingsFolder())));
+    auto window = Open(false);
+    bool timedOut = false;
+    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    EXPECT_EQ(window->exec(), QDialog::Rejected);
+    EXPECT_FALSE(timedOut);
+}
+
+TEST_F(MainWindowTest, ProfileButtonChecksItRefreshesAndTellsMonitor) {
+    StandInMonitor monitor;
+    auto window = Open();
+    const int refreshes = window->Panel(0)->RefreshCount();
+    monitor.Settle();
+
+    window->ButtonAt(CVarnelDlg::kProfile2)->click();
+
+    EXPECT_EQ(CheckedProfiles(*window), std::vector<int>{2});
+    EXPECT_EQ(window->Settings().Working().CurrentProfile, 2);
+    EXPECT_EQ(window->Panel(0)->RefreshCount(), refreshes + 1);
+    ASSERT_TRUE(testing::WaitFor([&] { return !monitor.received.empty(); }));
+    EXPECT_EQ(monitor.received.front(), Message(WM_APPLY_ALL_SETTING, 2, 2));
+}
+
+TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
+    StandInMonitor monitor;
+    auto window = Open();
+    monitor.Settle();
+
+    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 3, 20));
+    ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().CurrentProfile == 3; }));
+    EXPECT_EQ(CheckedProfiles(*window), std::vector<int>{3});
+
+    const struct {
+        quint64 wParam;
+        int effect;
+    } lighting[] = {{1, 2}, {2, 5}, {3, 3}, {4, 4}, {7, 1}, {0, 1}};
+    for (const auto& c : lighting) {
+        ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, c.wParam, 30));
+        ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().Profiles[3].LtEffectType == c.effect; }))
+            << c.wParam;
+        EXPECT_EQ(window->LightPanel()->EffectType(), c.effect);
+        window->Settings().Working().Profiles[3].LtEffectType = -5;
+    }
+
+    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 9, 20));
+    QTest::qWait(100);
+    EXPECT_EQ(window->Settings().Working().CurrentProfile, 3) << "no profile 9 exists";
+    EXPECT_TRUE(monitor.received.empty()) << "notifications are not answered";
+}
+
+TEST_F(MainWindowTest, GuardedKeysDoNothing) {
+    auto window = Open();
+    window->show();
+    window->ButtonAt(CVarnelDlg::kCancel)->setFocus();
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_F1}) {
+        QTest::keyClick(window->ButtonAt(CVarnelDlg::kCancel), key);
+        QTest::keyClick(window.get(), key);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->result(), 0);
+}
+
+TEST_F(MainWindowTest, ApplyWithoutMonitorSavesAndTimerEndsTheWait) {
+    auto window = Open();
+    window->Settings().Working().Profiles[1].LtTimeout = 42;
+    window->ButtonAt(CVarnelDlg::kApply)->click();  // returns when the waiting dialog has ended
+    EXPECT_FALSE(window->WaitingDialog()->isVisible());
+    auto stored = std::make_unique<SettingsRecord>();
+    ClearRecord(*stored);
+    LoadAllSettings(*stored, env_.SettingsFolder());
+    EXPECT_EQ(stored->Profiles[1].LtTimeout, 42);
+}
+
+TEST_F(MainWindowTest, OkEndsOnlyAfterTheWait) {
+    auto window = Open();
+    window->show();
+    QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(CVarnelDlg::kOk)->click(); });
+    EXPECT_EQ(window->exec(), -1);
+    EXPECT_FALSE(window->WaitingDialog()->isVisible());
+}
+
+TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
+    StandInMonitor monitor;
+    auto window = Open();
+    window->Settings().Working().Profiles[0].standardkey[3] = 0x04;
+    window->Settings().Working().CurrentProfile = 1;
+    monitor.Settle();
+    // The stand-in answers the apply like the monitor does.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (const Message& m : monitor.received)
+            if (m == Message(WM_APPLY_ALL_SETTING, 1, 0)) Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 0, 1);
+    });
+    answer.start(50);
+
+    window->ButtonAt(CVarnelDlg::kReset)->click();
+
+    EXPECT_FALSE(window->WaitingDialog()->isVisible());
+    EXPECT_EQ(window->Settings().Working().Profiles[0].standardkey[3], kDefaultKeyMatrix[3]);
+    EXPECT_EQ(window->Settings().Working().CurrentProfile, 1);
+    EXPECT_NE(std::find(monitor.received.begin(), monitor.received.end(), Message(WM_APPLY_ALL_SETTING, 1, 0)),
+              monitor.received.end());
+}
+
+TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
+    auto window = Open();
+    window->Settings().Working().Profiles[0].iRGBBlue = 123;
+    window->Settings().Working().Profiles[0].PollingRate = 2;
+    chosenFile_ = QString::fromStdString((env_.Root() / "Game").string());  // the extension is added
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    ASSERT_TRUE(std::filesystem::exists(env_.Root() / "Game.gkp"));
+
+    window->ButtonAt(CVarnelDlg::kProfile3)->click();
+    chosenFile_ = QString::fromStdString((env_.Root() / "Game.gkp").string());
+    window->ButtonAt(CVarnelDlg::kImport)->click();
+    EXPECT_EQ(window->Settings().Working().Profiles[3].iRGBBlue, 123);
+    EXPECT_EQ(window->Settings().Working().ProfileImported[3], 1);
+
+    chosenFile_.clear();  // a cancelled dialog changes nothing
+    window->Settings().Working().Profiles[3].iRGBBlue = 5;
+    window->ButtonAt(CVarnelDlg::kImport)->click();
+    EXPECT_EQ(window->Settings().Working().Profiles[3].iRGBBlue, 5);
+}
+
+TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
+    auto window = Open(false);
+    QTimer::singleShot(200, [] { Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0); });
+    bool timedOut = false;
+    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    window->exec();
+    EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+}  // namespace kestrava
