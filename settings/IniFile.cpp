@@ -242,9 +242,15 @@ IniDocument IniDocument::Load(const std::filesystem::path& path) {
         doc.loadState_ = error ? IniLoadState::Unreadable : IniLoadState::Missing;
         return doc;
     }
-    const auto size = std::filesystem::file_size(path, error);
+    // Only regular files: opening a pipe or device could block or never end.
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const auto size = regular ? std::filesystem::file_size(path, error) : 0;
+    if (!regular || error || size > kMaxIniFileBytes) {
+        doc.loadState_ = IniLoadState::Unreadable;
+        return doc;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (error || size > kMaxIniFileBytes || !in) {
+    if (!in) {
         doc.loadState_ = IniLoadState::Unreadable;
         return doc;
     }

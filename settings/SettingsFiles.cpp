@@ -74,7 +74,7 @@ void BoundMacroEntry(MacroKeyInfo& entry) {
 
 bool CanOpenForReading(const std::filesystem::path& path) {
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return false;
+    if (!std::filesystem::is_regular_file(path, error)) return false;  // never block on a pipe
     std::ifstream in(path, std::ios::binary);
     return in.good();
 }

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/settings/TempFolder.h"
 
 namespace kestrava {
@@ -266,6 +268,8 @@ TEST(IniDocument, LoadDistinguishesMissingFromUnreadable) {
     EXPECT_EQ(IniDocument::Load(folder / "none.ini").LoadState(), IniLoadState::Missing);
     std::filesystem::create_directory(folder / "dir.ini");
     EXPECT_EQ(IniDocument::Load(folder / "dir.ini").LoadState(), IniLoadState::Unreadable);
+    ASSERT_EQ(mkfifo((folder / "pipe.ini").c_str(), 0600), 0);  // opening it would block
+    EXPECT_EQ(IniDocument::Load(folder / "pipe.ini").LoadState(), IniLoadState::Unreadable);
     testing::WriteBytes(folder / "big.ini", std::string(kMaxIniFileBytes + 1, 'x'));
     const IniDocument big = IniDocument::Load(folder / "big.ini");
     EXPECT_EQ(big.LoadState(), IniLoadState::Unreadable);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 
+#include <sys/stat.h>
+
 #include "platform/base/DebugOut.h"
 #include "tests/settings/TempFolder.h"
 
@@ -264,6 +266,7 @@ TEST(LoadAllSettings, ReadsProfilesAndRecordsThemInConfigIni) {
     fs::create_directories(folder / "config");
     ASSERT_TRUE(SaveAllSettings(*saved, folder.Folder()));
     fs::remove(folder / "config" / "Default2.gkp");
+    ASSERT_EQ(mkfifo((folder / "config" / "Default2.gkp").c_str(), 0600), 0);  // no file to read
 
     auto r = NewRecord();
     std::map<fs::path, int> writes;
