@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -222,6 +223,28 @@ TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
     QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
     window->exec();
     EXPECT_FALSE(timedOut);
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// Renders the started window as users see it, kept as test output to look at.
+TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
+    auto window = Open();
+    window->show();
+    const QImage shot = window->grab().toImage();
+    ASSERT_EQ(shot.size(), window->size());
+    EXPECT_GT(shot.width(), 700);
+    // A painted skin has many colours; a blank or unpainted window has one.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7) colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20);
+    QDir().mkpath(QStringLiteral(KESTRAVA_BIN_DIR "/../test-output"));
+    EXPECT_TRUE(shot.save(QStringLiteral(KESTRAVA_BIN_DIR "/../test-output/varnel_main.png")));
 }
 
 }  // namespace
