@@ -55,7 +55,8 @@ private:
     void CloseConfigurator();
 
     MonitorPorts m_ports;
-    SettingsRecord m_settings{};
+    // The record is packed; aligned, its int32 fields are too, as the settings code expects.
+    alignas(8) SettingsRecord m_settings{};
 };
 
 // Whether a profile's GameFile names the foreground program: whole paths, letter case ignored.

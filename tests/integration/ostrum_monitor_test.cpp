@@ -16,7 +16,7 @@ namespace {
 
 // The settings a configurator would have saved: every profile different from the others.
 SettingsRecord DistinctProfiles() {
-    SettingsRecord record{};
+    alignas(8) SettingsRecord record{};
     SetAllProfileDefaults(record);
     record.CurrentProfile = 0;
     for (int p = 0; p < kProfileCount; ++p) {
@@ -60,7 +60,7 @@ TEST_F(OstrumMonitor, VirtualKeyboardOnItsOwnSocketChosenByTheEnvironment) {
 
 TEST_F(OstrumMonitor, StartsWithoutKeyboardClosesTheConfiguratorAndWaits) {
     StartConfiguratorStandIn();
-    SettingsRecord record = DistinctProfiles();
+    alignas(8) SettingsRecord record = DistinctProfiles();
     record.CurrentProfile = 3;
     SaveSettings(record, config_);
     StartMonitor();

@@ -66,7 +66,7 @@ TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
     QProcess& game = Start(sleep, {"60"});
     const std::u16string gamePath = QFileInfo(sleep).canonicalFilePath().toStdU16String();
 
-    SettingsRecord record{};
+    alignas(8) SettingsRecord record{};
     SetAllProfileDefaults(record);
     record.CurrentProfile = 0;
     std::copy(gamePath.begin(), gamePath.end(), record.Profiles[1].GameFile);

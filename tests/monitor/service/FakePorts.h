@@ -65,7 +65,7 @@ struct FakeSettings : SettingsStore {
     Log& log;
     bool configExists = true;
     bool writable = true;
-    SettingsRecord stored{};
+    alignas(8) SettingsRecord stored{};
     int saves = 0;
 
     std::string Folder() override { return "/home/u/.config/Kestrava/"; }
