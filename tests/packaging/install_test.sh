@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# install_test.sh BUILD_DIR SOURCE_DIR
+# Installs the built tree into a staging folder (DESTDIR, prefix /usr), checks the file list and
+# that the links on the PATH reach the programs and their data, then uninstalls and checks that
+# nothing is left but what was there before.
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+source_dir=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/expected_list.sh"
+work=$(mktemp -d)
+stage=$work/stage
+fail() { echo "install_test: $*" >&2; exit 1; }
+
+# The install writes its records into the build folder: keep a real install's records intact.
+records="install_manifest.txt install_created_dirs.txt"
+for record in $records; do
+  [ -e "$build_dir/$record" ] && cp -p "$build_dir/$record" "$work/$record.saved"
+done
+restore() {
+  for record in $records; do
+    rm -f "$build_dir/$record"
+    [ -e "$work/$record.saved" ] && mv "$work/$record.saved" "$build_dir/$record"
+  done
+  rm -rf "$work"
+}
+trap restore EXIT
+rm -f "$build_dir/install_created_dirs.txt"
+
+# What was there before the install: a folder with another program's entry, and an empty one.
+mkdir -p "$stage/usr/share/applications" "$stage/etc/xdg/autostart"
+echo "[Desktop Entry]" >"$stage/usr/share/applications/other.desktop"
+before=$(cd "$stage" && find . | LC_ALL=C sort)
+
+DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log"; fail "install failed"; }
+(cd "$stage" && find . \( -type f -o -type l \) ! -name other.desktop | sed 's|^\.||' | LC_ALL=C sort) >"$work/actual"
+expected_list "$build_dir" >"$work/expected"
+diff -u "$work/expected" "$work/actual" || fail "installed files differ from the expected list (- expected, + installed)"
+
+for program in $path_programs; do
+  link=$stage/usr/bin/$program
+  [ -L "$link" ] || fail "/usr/bin/$program is not a link"
+  [ "$(readlink -f "$link")" = "$stage/usr/lib/kestrava/$program" ] || fail "/usr/bin/$program leads elsewhere"
+  [ -x "$stage/usr/lib/kestrava/$program" ] || fail "$program is not executable"
+done
+# Through its link a program finds its folder: kestrava-sim serves and answers from it, and the
+# configurator's skin viewer check is done by the tests of the string tables; here the real path.
+runtime=$(mktemp -d) && chmod 700 "$runtime"
+XDG_RUNTIME_DIR=$runtime "$stage/usr/bin/kestrava-sim" serve --socket "$runtime/s" >/dev/null 2>&1 &
+sim=$!
+for _ in $(seq 100); do [ -S "$runtime/s" ] && break; sleep 0.05; done
+exe=$(readlink "/proc/$sim/exe" || true)
+kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true
+rm -rf "$runtime"
+[ "$exe" = "$stage/usr/lib/kestrava/kestrava-sim" ] || fail "a program started through its link runs as $exe"
+
+DESTDIR=$stage cmake -DMANIFEST="$build_dir/install_manifest.txt" \
+  -DCREATED_DIRS="$build_dir/install_created_dirs.txt" -P "$source_dir/packaging/Uninstall.cmake" \
+  >"$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; fail "uninstall failed"; }
+after=$(cd "$stage" && find . | LC_ALL=C sort)
+diff -u <(echo "$before") <(echo "$after") || fail "the uninstall left this behind (+) or removed this (-)"
+echo "install_test: $(wc -l <"$work/expected") files installed and removed again"

@@ -1,0 +1,282 @@
+// kestrava-doctor's findings in a sandbox: a fake sysfs and /dev, rule folders, settings folders,
+// and the program itself next to a running virtual keyboard and monitor endpoint.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/Messenger.h"
+#include "tools/doctor/DoctorChecks.h"
+
+namespace kestrava::doctor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKestravaUevent = "DRIVER=hid-generic\nHID_ID=0003:00001D57:00005E13\nHID_NAME=Kestrava\n";
+constexpr const char* kOtherUevent = "DRIVER=hid-generic\nHID_ID=0003:0000046D:0000C52B\nHID_NAME=Mouse\n";
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+class Sandbox : public ::testing::Test {
+protected:
+    fs::path Root() const { return dir_.path().toStdString(); }
+    std::string Sys() const { return (Root() / "sys").string(); }
+    std::string Dev() const { return (Root() / "dev").string(); }
+    // A hidraw node as the kernel shows it, with or without its /dev entry.
+    void AddNode(const std::string& name, const char* uevent, bool withDevNode = true) {
+        WriteFile(Root() / "sys/class/hidraw" / name / "device/uevent", uevent);
+        if (withDevNode) WriteFile(Root() / "dev" / name, "");
+    }
+    QTemporaryDir dir_;
+};
+
+const NodeProbe kMayOpen = [](const std::string&) { return true; };
+const NodeProbe kMayNotOpen = [](const std::string&) { return false; };
+
+using KeyboardCheck = Sandbox;
+
+TEST_F(KeyboardCheck, NoKeyboardWhenNoKestravaNodeIsThere) {
+    EXPECT_EQ(CheckKeyboard(Sys(), Dev(), kMayOpen).verdict, Verdict::Note);  // no hidraw class at all
+    AddNode("hidraw0", kOtherUevent);
+    const Finding finding = CheckKeyboard(Sys(), Dev(), kMayOpen);
+    EXPECT_EQ(finding.verdict, Verdict::Note);
+    EXPECT_NE(finding.text.find("No Kestrava keyboard"), std::string::npos);
+    EXPECT_NE(finding.fix.find("kestrava-sim serve"), std::string::npos);
+}
+
+TEST_F(KeyboardCheck, BothCollectionsUsable) {
+    AddNode("hidraw0", kOtherUevent);
+    AddNode("hidraw4", kKestravaUevent);
+    AddNode("hidraw3", "DRIVER=hid-generic\nHID_ID=0003:00001d57:00005e13\n");  // any case of hex
+    const Finding finding = CheckKeyboard(Sys(), Dev(), kMayOpen);
+    EXPECT_EQ(finding.verdict, Verdict::Ok);
+    EXPECT_NE(finding.text.find(Dev() + "/hidraw3, " + Dev() + "/hidraw4"), std::string::npos) << finding.text;
+    EXPECT_EQ(finding.text.find("hidraw0"), std::string::npos);
+}
+
+TEST_F(KeyboardCheck, NodeThatMayNotBeOpenedPointsAtTheRuleAndANewLogin) {
+    AddNode("hidraw3", kKestravaUevent);
+    AddNode("hidraw4", kKestravaUevent);
+    std::set<std::string> asked;
+    const Finding finding = CheckKeyboard(Sys(), Dev(), [&](const std::string& node) {
+        asked.insert(node);
+        return node.ends_with("hidraw3");
+    });
+    EXPECT_EQ(finding.verdict, Verdict::Problem);
+    EXPECT_NE(finding.text.find(Dev() + "/hidraw4"), std::string::npos);
+    EXPECT_EQ(finding.text.find("hidraw3"), std::string::npos) << "only the node that failed is named";
+    EXPECT_NE(finding.text.find("udev rule"), std::string::npos);
+    EXPECT_NE(finding.fix.find("log out and in again"), std::string::npos);
+    EXPECT_EQ(asked, (std::set<std::string>{Dev() + "/hidraw3", Dev() + "/hidraw4"}));
+}
+
+TEST_F(KeyboardCheck, NodeWithoutPermissionForThisUser) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open any node";
+    AddNode("hidraw3", kKestravaUevent);
+    fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read);  // what a node without the rule looks like to us
+    EXPECT_EQ(CheckKeyboard(Sys(), Dev()).verdict, Verdict::Problem);
+    fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(CheckKeyboard(Sys(), Dev()).verdict, Verdict::Ok);
+}
+
+TEST_F(KeyboardCheck, AttachedButNoDeviceNode) {
+    AddNode("hidraw3", kKestravaUevent, false);
+    const Finding finding = CheckKeyboard(Sys(), Dev(), kMayOpen);
+    EXPECT_EQ(finding.verdict, Verdict::Problem);
+    EXPECT_NE(finding.text.find("do not exist"), std::string::npos);
+}
+
+using RuleCheck = Sandbox;
+
+TEST_F(RuleCheck, FindsTheShippedRuleAndSeesMaskingAndMissingRules) {
+    const fs::path etc = Root() / "etc", lib = Root() / "lib";
+    fs::create_directories(etc);
+    fs::create_directories(lib);
+    const std::vector<std::string> folders{etc.string(), (Root() / "absent").string(), lib.string()};
+    EXPECT_EQ(CheckUdevRule(folders).verdict, Verdict::Problem);
+
+    fs::copy_file(fs::path(KESTRAVA_SOURCE_DIR) / "packaging/60-kestrava.rules", lib / "60-kestrava.rules");
+    Finding finding = CheckUdevRule(folders);
+    EXPECT_EQ(finding.verdict, Verdict::Ok);
+    EXPECT_NE(finding.text.find((lib / "60-kestrava.rules").string()), std::string::npos);
+
+    fs::create_symlink("/dev/null", etc / "60-kestrava.rules");
+    finding = CheckUdevRule(folders);
+    EXPECT_EQ(finding.verdict, Verdict::Problem);
+    EXPECT_NE(finding.text.find("switched off"), std::string::npos);
+
+    fs::remove(etc / "60-kestrava.rules");
+    WriteFile(etc / "60-kestrava.rules", "# emptied by hand\n");
+    EXPECT_EQ(CheckUdevRule(folders).verdict, Verdict::Problem);
+}
+
+TEST_F(RuleCheck, AcceptsARuleOfTheUsersOwnUnderAnotherName) {
+    WriteFile(Root() / "etc/99-my-keyboards.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1D57\", ATTRS{idProduct}==\"5E13\", MODE=\"0660\", GROUP=\"input\"\n");
+    WriteFile(Root() / "etc/50-other.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"046d\", TAG+=\"uaccess\"\n");
+    EXPECT_EQ(CheckUdevRule({(Root() / "etc").string()}).verdict, Verdict::Ok);
+}
+
+TEST(TrayCheck, ExplainsTheTrayByDesktop) {
+    struct Case { bool display; bool tray; const char* desktop; Verdict verdict; const char* fixMentions; };
+    const Case cases[] = {
+        {true, true, "GNOME", Verdict::Ok, ""},
+        {true, false, "ubuntu:GNOME", Verdict::Problem, "gnome-shell-extension-appindicator"},
+        {true, false, "XFCE", Verdict::Problem, "tray"},
+        {false, false, "", Verdict::Note, "desktop session"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckTray(c.display, c.tray, c.desktop);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.desktop;
+        EXPECT_NE(finding.fix.find(c.fixMentions), std::string::npos) << c.desktop << ": " << finding.fix;
+    }
+    EXPECT_EQ(CheckTray(true, false, "XFCE").fix.find("AppIndicator"), std::string::npos);
+}
+
+TEST(ForegroundCheck, X11AndXWaylandOnly) {
+    struct Case { const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
+    const Case cases[] = {
+        {":0", "", "game.exe", Verdict::Ok, "game.exe"},
+        {":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
+        {":0", "wayland-0", "", Verdict::Note, "native Wayland"},
+        {"", "wayland-0", "", Verdict::Problem, "XWayland"},
+        {"", "", "", Verdict::Note, "No X display"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckForegroundWatcher(c.display, c.wayland, c.front);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.display << "|" << c.wayland << "|" << c.front;
+        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text;
+    }
+}
+
+using SettingsCheck = Sandbox;
+
+TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
+    const std::string existing = (Root() / "config/Kestrava/").string();
+    fs::create_directories(existing);
+    EXPECT_EQ(CheckSettingsFolder(existing).verdict, Verdict::Ok);
+    EXPECT_TRUE(fs::is_empty(existing)) << "the write probe is removed again";
+
+    const Finding later = CheckSettingsFolder((Root() / "fresh/.config/Kestrava/").string());
+    EXPECT_EQ(later.verdict, Verdict::Ok);
+    EXPECT_NE(later.text.find("first start"), std::string::npos);
+    EXPECT_FALSE(fs::exists(Root() / "fresh")) << "the check creates nothing";
+
+    WriteFile(Root() / "plain-file", "x");
+    EXPECT_EQ(CheckSettingsFolder((Root() / "plain-file/Kestrava/").string()).verdict, Verdict::Problem);
+    WriteFile(Root() / "cfg/Kestrava", "not a folder");
+    EXPECT_EQ(CheckSettingsFolder((Root() / "cfg/Kestrava/").string()).verdict, Verdict::Problem);
+    EXPECT_EQ(CheckSettingsFolder("").verdict, Verdict::Problem);
+}
+
+TEST(FindingText, ProblemsCarryTheirFixOnTheirOwnLine) {
+    EXPECT_EQ(FormatFinding({"Monitor", Verdict::Ok, "Running.", ""}), "[ok]      Monitor: Running.\n");
+    EXPECT_EQ(FormatFinding({"Tray", Verdict::Problem, "None.", "Add one."}),
+              "[problem] Tray: None.\n          Fix: Add one.\n");
+}
+
+// The program against the virtual keyboard and a monitor endpoint in a private runtime folder.
+class DoctorProgram : public Sandbox {
+protected:
+    void SetUp() override {
+        runtime_ = (Root() / "run").string();
+        fs::create_directories(runtime_);
+        fs::permissions(runtime_, fs::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_));
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_));
+        env_.remove("DISPLAY");
+        env_.remove("WAYLAND_DISPLAY");
+        AddNode("hidraw3", kKestravaUevent);
+        WriteFile(Root() / "rules/60-kestrava.rules",
+                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1d57\", ATTRS{idProduct}==\"5e13\", TAG+=\"uaccess\"\n");
+    }
+    void TearDown() override {
+        if (sim_.state() != QProcess::NotRunning) {
+            sim_.terminate();
+            sim_.waitForFinished(5000);
+        }
+    }
+    static QString Bin(const char* name) { return QStringLiteral(KESTRAVA_BIN_DIR "/") + name; }
+    QString Socket() const { return QString::fromStdString(runtime_ + "/sim.socket"); }
+
+    int Run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
+        QProcess process;
+        process.setProcessEnvironment(env_);
+        process.start(program, arguments);
+        if (!process.waitForFinished(30000)) return -1;
+        if (output) *output = QString::fromUtf8(process.readAllStandardOutput());
+        return process.exitCode();
+    }
+    int Doctor(QString* output) {
+        return Run(Bin("kestrava-doctor"),
+                   {"--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()), "--rules-dir",
+                    QString::fromStdString((Root() / "rules").string()), "--settings",
+                    QString::fromStdString((Root() / "settings/Kestrava/").string())},
+                   output);
+    }
+    void StartKeyboard() {
+        sim_.setProcessEnvironment(env_);
+        sim_.start(Bin("kestrava-sim"), {"serve", "--socket", Socket()});
+        ASSERT_TRUE(sim_.waitForStarted());
+        // Ready once it answers a question; bounded, not a timing assertion.
+        for (int i = 0; i < 200 && Run(Bin("kestrava-sim"), {"state", "--socket", Socket()}) != 0; ++i)
+            QThread::msleep(25);
+        ASSERT_EQ(Run(Bin("kestrava-sim"), {"state", "--socket", Socket()}), 0);
+    }
+
+    std::string runtime_;
+    QProcessEnvironment env_;
+    QProcess sim_;
+};
+
+TEST_F(DoctorProgram, SeesTheVirtualKeyboardPluggedUnpluggedAndGone) {
+    QString output;
+    EXPECT_EQ(Doctor(&output), 0) << output.toStdString();  // nothing to fix: keyboard usable, rule there
+    EXPECT_TRUE(output.contains("[ok]      Keyboard: A Kestrava keyboard is attached")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[ok]      Device access rule")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[note]    Virtual keyboard: The virtual keyboard (kestrava-sim) is not running."));
+
+    StartKeyboard();
+    Doctor(&output);
+    EXPECT_TRUE(output.contains("[ok]      Virtual keyboard: The virtual keyboard (kestrava-sim) is running and plugged in"))
+        << output.toStdString();
+    ASSERT_EQ(Run(Bin("kestrava-sim"), {"unplug", "--socket", Socket()}), 0);
+    Doctor(&output);
+    EXPECT_TRUE(output.contains("running but unplugged")) << output.toStdString();
+}
+
+TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
+    int argc = 1;
+    char name[] = "doctor_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    QString output;
+    fs::remove(Root() / "rules/60-kestrava.rules");
+    EXPECT_EQ(Doctor(&output), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("[problem] Device access rule: The keyboard's udev rule is not installed"));
+    EXPECT_TRUE(output.contains("[note]    Monitor: The monitor (Ostrum) is not running"));
+
+    Endpoint monitor;
+    ASSERT_TRUE(monitor.Open(QStringLiteral("Kestrava Monitor")));
+    Doctor(&output);
+    EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
+    EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
+}
+
+}  // namespace
+}  // namespace kestrava::doctor
