@@ -148,7 +148,13 @@ TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
     auto record = std::make_unique<SettingsRecord>();
     ClearRecord(*record);
     int finished = 0;
-    ApplyHooks hooks{[&](SettingsRecord& r) { LoadAllSettings(r, settingsFolder); }, [&] { ++finished; }};
+    double reloadMs = 0;
+    ApplyHooks hooks{[&](SettingsRecord& r) {
+                         auto begin = std::chrono::steady_clock::now();
+                         LoadAllSettings(r, settingsFolder);
+                         reloadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+                     },
+                     [&] { ++finished; }};
     auto start = std::chrono::steady_clock::now();
     ApplySettingsToKeyboard(link, *record, hooks);
     auto elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -156,9 +162,9 @@ TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
     EXPECT_EQ(clock.AskedMs(), 8210) << "the keyboard starts on profile 0, the record is on 2";
     double overhead = elapsedMs - static_cast<double>(clock.AskedMs());
     std::printf("apply run: %.1f ms, pauses %lld ms, beyond the pauses %.1f ms (%.3f%%), of which sleeping "
-                "longer than asked %.1f ms\n",
+                "longer than asked %.1f ms, reloading the files %.1f ms\n",
                 elapsedMs, static_cast<long long>(clock.AskedMs()), overhead,
-                100.0 * overhead / static_cast<double>(clock.AskedMs()), clock.SleptMs() - static_cast<double>(clock.AskedMs()));
+                100.0 * overhead / static_cast<double>(clock.AskedMs()), clock.SleptMs() - static_cast<double>(clock.AskedMs()), reloadMs);
     RecordProperty("overhead_us", static_cast<int>(overhead * 1000));
 
     QJsonObject state = State();
