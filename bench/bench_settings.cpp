@@ -46,7 +46,8 @@ std::unique_ptr<SettingsRecord> FullRecord() {
 class SettingsFolder {
   public:
     SettingsFolder() {
-        path_ = std::filesystem::temp_directory_path() / ("kestrava-bench-" + std::to_string(std::random_device{}()));
+        path_ = std::filesystem::temp_directory_path() /
+                ("kestrava-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(path_ / "config");
     }
     ~SettingsFolder() { std::filesystem::remove_all(path_); }

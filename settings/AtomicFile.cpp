@@ -25,7 +25,8 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target) {
     static thread_local std::mt19937_64 random(
         std::random_device{}() ^
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::string suffix = ".tmp" + std::to_string(random() % 1000000000) + "_" + std::to_string(counter++);
+    const std::string suffix =
+        ".tmp" + std::to_string(random() % 1000000000) + "_" + std::to_string(counter++);
     std::filesystem::path temp = target;
     temp += suffix;
     return temp;

@@ -17,8 +17,12 @@ constexpr std::array<char16_t, 32> kCp1252High = {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+bool IsHighSurrogate(char32_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
 
 void AppendCodePoint(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
@@ -239,8 +243,7 @@ void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encod
             out += Utf16ToUtf8(text);
             return;
         case IniEncoding::Ansi:
-        case IniEncoding::Ascii:
-        {
+        case IniEncoding::Ascii: {
             const std::size_t at = out.size();
             out.resize(at + text.size());
             char* to = out.data() + at;

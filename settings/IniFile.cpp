@@ -17,18 +17,21 @@ constexpr std::size_t kIntBufferUnits = 30;
 
 char16_t FoldCase(char16_t u) {
     if (u >= u'A' && u <= u'Z') return u + 32;
-    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;            // Latin-1
-    if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return u + 32;         // Greek
-    if (u >= 0x410 && u <= 0x42F) return u + 32;                       // Cyrillic
+    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;     // Latin-1
+    if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return u + 32;  // Greek
+    if (u >= 0x410 && u <= 0x42F) return u + 32;                // Cyrillic
     if (u >= 0x400 && u <= 0x40F) return u + 80;
     return u;
 }
 
-std::u16string Name(std::string_view utf8) { return std::u16string(TrimBlanks(Utf8ToUtf16(utf8))); }
+std::u16string Name(std::string_view utf8) {
+    return std::u16string(TrimBlanks(Utf8ToUtf16(utf8)));
+}
 
 // A value as the text functions return it: one pair of matching quotes around it removed.
 std::u16string_view Unquote(std::u16string_view value) {
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -73,7 +76,9 @@ int32_t ParseProfileInt(std::u16string_view text) {
     return static_cast<int32_t>(total);
 }
 
-std::u16string Ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Ascii(std::string_view text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -149,7 +154,9 @@ struct LineShape {
 
 template <typename Char>
 std::basic_string_view<Char> TrimUnits(std::basic_string_view<Char> text) {
-    auto blank = [](Char c) { return IsIniBlank(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c))); };
+    auto blank = [](Char c) {
+        return IsIniBlank(static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c)));
+    };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
@@ -282,7 +289,9 @@ const IniDocument::Line* IniDocument::FindEntryLine(std::string_view section, st
     return e == npos ? nullptr : &lines_[e];
 }
 
-bool IniDocument::HasSection(std::string_view section) const { return FindSection(Name(section)) != npos; }
+bool IniDocument::HasSection(std::string_view section) const {
+    return FindSection(Name(section)) != npos;
+}
 
 bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
     return FindEntryLine(section, key) != nullptr;
@@ -374,7 +383,8 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     std::size_t insertAt = s + 1;
     for (std::size_t i = s + 1; i < lines_.size() && lines_[i].kind != LineKind::Section; ++i)
         if (lines_[i].kind == LineKind::Entry) insertAt = i + 1;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt), EntryLine(std::move(keyName), value));
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  EntryLine(std::move(keyName), value));
 }
 
 void IniDocument::SetText(std::string_view section, std::string_view key, std::u16string_view text) {

@@ -20,9 +20,9 @@ namespace kestrava {
 enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
 
 // Limits on what is taken from a file.
-constexpr std::size_t kMaxIniFileBytes = 16u << 20;   // larger files are not read (nor overwritten)
-constexpr std::size_t kMaxIniLineUnits = 1u << 17;    // longer lines are kept but never matched
-constexpr std::size_t kIniTextBufferUnits = 8192;     // a text read gives at most 8191 units
+constexpr std::size_t kMaxIniFileBytes = 16u << 20;  // larger files are not read (nor overwritten)
+constexpr std::size_t kMaxIniLineUnits = 1u << 17;   // longer lines are kept but never matched
+constexpr std::size_t kIniTextBufferUnits = 8192;    // a text read gives at most 8191 units
 
 enum class IniLoadState { Missing, Loaded, Unreadable };
 

@@ -42,10 +42,16 @@ std::unique_ptr<MacroItem> NewMacroItem() {
     return item;
 }
 
-int ValidEventCount(const MacroItem& item) { return std::clamp<int32_t>(item.ItemEventCount, 0, kMaxMacroEvents); }
-int ValidEventCount(const MacroKeyInfo& entry) { return std::min<int>(entry.EventCount, kMaxMacroEvents); }
+int ValidEventCount(const MacroItem& item) {
+    return std::clamp<int32_t>(item.ItemEventCount, 0, kMaxMacroEvents);
+}
+int ValidEventCount(const MacroKeyInfo& entry) {
+    return std::min<int>(entry.EventCount, kMaxMacroEvents);
+}
 
-bool SaveMacroLibrary(const MacroLibrary& library) { return SaveMacroLibrary(library, GetSettingsFolder()); }
+bool SaveMacroLibrary(const MacroLibrary& library) {
+    return SaveMacroLibrary(library, GetSettingsFolder());
+}
 
 bool SaveMacroLibrary(const MacroLibrary& library, const std::string& folder) {
     // A fresh document replaces the file, so keys of a longer former library do not survive.
@@ -56,7 +62,9 @@ bool SaveMacroLibrary(const MacroLibrary& library, const std::string& folder) {
     return file.Save(MacroLibraryPath(folder));
 }
 
-void LoadMacroLibrary(MacroLibrary& library) { LoadMacroLibrary(library, GetSettingsFolder()); }
+void LoadMacroLibrary(MacroLibrary& library) {
+    LoadMacroLibrary(library, GetSettingsFolder());
+}
 
 void LoadMacroLibrary(MacroLibrary& library, const std::string& folder) {
     LoadMacroLibrary(library, IniDocument::Load(MacroLibraryPath(folder)));
@@ -78,7 +86,9 @@ void LoadMacroLibrary(MacroLibrary& library, const IniDocument& file) {
     }
 }
 
-void ClearMacroLibrary(MacroLibrary& library) { library.Clear(); }
+void ClearMacroLibrary(MacroLibrary& library) {
+    library.Clear();
+}
 
 bool FindMacroByName(const MacroLibrary& library, const MacroKeyInfo& entry, int& position, int& equal) {
     // The entry's name is not trimmed: with blanks around it, it matches no trimmed name.

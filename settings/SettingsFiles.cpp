@@ -41,7 +41,9 @@ const IntKey kIntKeys[] = {
     {"PollingRate", "PollingRate", offsetof(ProfileBlock, PollingRate)},
 };
 
-std::string Numbered(const char* prefix, int number) { return prefix + std::to_string(number); }
+std::string Numbered(const char* prefix, int number) {
+    return prefix + std::to_string(number);
+}
 
 int32_t LoadInt(const ProfileBlock& p, std::size_t offset) {
     int32_t value;
@@ -96,15 +98,23 @@ std::string GetSettingsFolder() {
     return base + "/Kestrava/";
 }
 
-std::filesystem::path ConfigFilePath(const std::string& folder) { return folder + "config.ini"; }
-std::filesystem::path ConfigFolderPath(const std::string& folder) { return folder + "config/"; }
-std::filesystem::path MacroLibraryPath(const std::string& folder) { return folder + "sequence.dat"; }
+std::filesystem::path ConfigFilePath(const std::string& folder) {
+    return folder + "config.ini";
+}
+std::filesystem::path ConfigFolderPath(const std::string& folder) {
+    return folder + "config/";
+}
+std::filesystem::path MacroLibraryPath(const std::string& folder) {
+    return folder + "sequence.dat";
+}
 
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber) {
     return folder + "config/" + Numbered("Default", profileNumber) + ".gkp";
 }
 
-int32_t CurrentProfileFromFile(int32_t stored) { return stored > kProfileCount - 1 ? 0 : stored; }
+int32_t CurrentProfileFromFile(int32_t stored) {
+    return stored > kProfileCount - 1 ? 0 : stored;
+}
 
 void ReadProfileFile(ProfileBlock& p, const IniDocument& file) {
     StoreText(p.ProFileName, kProfileNameUnits, file.GetText(kSetting, "ProFileName"));
@@ -115,7 +125,8 @@ void ReadProfileFile(ProfileBlock& p, const IniDocument& file) {
     file.GetStruct(kSetting, "GKey", p.GKey, sizeof p.GKey);
     for (int k = 0; k < kMacroEntryCount; ++k) {
         MacroKeyInfo& entry = p.MacroKeyInfo[k];
-        if (file.GetStruct(kSetting, Numbered("MacroKeyInfo", k), &entry, sizeof entry)) BoundMacroEntry(entry);
+        if (file.GetStruct(kSetting, Numbered("MacroKeyInfo", k), &entry, sizeof entry))
+            BoundMacroEntry(entry);
     }
     file.GetStruct(kSetting, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
 }
@@ -142,7 +153,9 @@ bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& 
     return file.Save(path);
 }
 
-bool LoadAllSettings(SettingsRecord& record) { return LoadAllSettings(record, GetSettingsFolder()); }
+bool LoadAllSettings(SettingsRecord& record) {
+    return LoadAllSettings(record, GetSettingsFolder());
+}
 
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
@@ -165,7 +178,9 @@ bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
     return true;
 }
 
-bool SaveAllSettings(const SettingsRecord& record) { return SaveAllSettings(record, GetSettingsFolder()); }
+bool SaveAllSettings(const SettingsRecord& record) {
+    return SaveAllSettings(record, GetSettingsFolder());
+}
 
 bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));

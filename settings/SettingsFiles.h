@@ -16,10 +16,10 @@ namespace kestrava {
 // every file name relative to the current folder. Always ends in '/' unless empty.
 std::string GetSettingsFolder();
 
-std::filesystem::path ConfigFilePath(const std::string& folder);     // folder + "config.ini"
-std::filesystem::path ConfigFolderPath(const std::string& folder);   // folder + "config/"
+std::filesystem::path ConfigFilePath(const std::string& folder);                      // folder + "config.ini"
+std::filesystem::path ConfigFolderPath(const std::string& folder);                    // folder + "config/"
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber);  // 0..3
-std::filesystem::path MacroLibraryPath(const std::string& folder);   // folder + "sequence.dat"
+std::filesystem::path MacroLibraryPath(const std::string& folder);  // folder + "sequence.dat"
 
 // A CurrentProfile above 3 read from a file addresses no profile: it is taken as 0. Negative
 // values stay (the configurator turns them into 0 itself).

@@ -19,7 +19,8 @@ bool Terminated(const char16_t* field, std::size_t units) {
 }
 
 void CheckBounds(const ProfileBlock& p) {
-    if (!Terminated(p.ProFileName, kProfileNameUnits) || !Terminated(p.GameFile, kGameFileUnits)) __builtin_trap();
+    if (!Terminated(p.ProFileName, kProfileNameUnits) || !Terminated(p.GameFile, kGameFileUnits))
+        __builtin_trap();
     for (const MacroKeyInfo& entry : p.MacroKeyInfo)
         if (entry.EventCount > kMaxMacroEvents || !Terminated(entry.Name, kMacroNameUnits) ||
             !Terminated(entry.ProgramPath, kProgramPathUnits))

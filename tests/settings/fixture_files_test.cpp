@@ -17,7 +17,9 @@ using testing::ReadBytes;
 using testing::TempFolder;
 namespace fs = std::filesystem;
 
-fs::path Fixture(const char* name) { return fs::path(KESTRAVA_SOURCE_DIR) / "tests/settings/fixtures" / name; }
+fs::path Fixture(const char* name) {
+    return fs::path(KESTRAVA_SOURCE_DIR) / "tests/settings/fixtures" / name;
+}
 
 TEST(FixtureFiles, EachIsRewrittenToItsOwnBytes) {
     struct Case {

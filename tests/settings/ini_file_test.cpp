@@ -38,12 +38,12 @@ TEST(IniDocument, NamesMatchIgnoringCaseAndBlanksFirstMatchWins) {
         const char* key;
         int32_t expected;
     } cases[] = {
-        {"Setting", "LtFlag", 7},        // written "LtFlag " by the profile writer
-        {"Setting", "LtFlag ", 7},
-        {" setting ", "LTFLAG", 7},
-        {"Setting", "PollingRate", 3},   // the first [Setting] wins over the later [SETTING]
-        {"Other", "ltflag", 99},
-        {"Setting", "Missing", -1},
+        {"Setting", "LtFlag", 7},       // written "LtFlag " by the profile writer
+        {"Setting", "LtFlag ", 7},      // the writer's own spelling
+        {" setting ", "LTFLAG", 7},     // blanks and case
+        {"Setting", "PollingRate", 3},  // the first [Setting] wins over the later [SETTING]
+        {"Other", "ltflag", 99},        // "[ other ]"
+        {"Setting", "Missing", -1},     // default
         {"Nowhere", "LtFlag", -1},
     };
     for (const Case& c : cases)
@@ -145,9 +145,9 @@ TEST(IniDocument, WritesWhatTheWindowsFunctionsWrite) {
 
 TEST(IniDocument, ChangesKeepTheRestOfTheFileInPlace) {
     IniDocument doc = IniDocument::Parse(kHandWritten);
-    doc.SetInt("setting", "LtFlag", 1);       // overwritten where it stands, under its own name
-    doc.SetInt("Setting", "LtColor", 2);      // new: after the last key of the first [Setting]
-    doc.SetText("FileName", "Profile1", u"x"); // new section at the end
+    doc.SetInt("setting", "LtFlag", 1);         // overwritten where it stands, under its own name
+    doc.SetInt("Setting", "LtColor", 2);        // new: after the last key of the first [Setting]
+    doc.SetText("FileName", "Profile1", u"x");  // new section at the end
     EXPECT_EQ(doc.Serialize(),
               "; written by hand\r\n"
               "[Setting]\r\n"
@@ -187,12 +187,18 @@ TEST(IniDocument, ReadsEveryEncoding) {
         std::u16string name;
     } cases[] = {
         {"UTF-16LE with BOM", Utf16LeWithBom(text), IniEncoding::Utf16Le, u"Éclair ж"},
-        {"UTF-8 with BOM", "\xEF\xBB\xBF[Setting]\r\nProFileName=\xC3\x89" "clair \xD0\xB6\r\nPollingRate=2\r\n",
+        {"UTF-8 with BOM",
+         "\xEF\xBB\xBF[Setting]\r\nProFileName=\xC3\x89"
+         "clair \xD0\xB6\r\nPollingRate=2\r\n",
          IniEncoding::Utf8Bom, u"Éclair ж"},
-        {"UTF-8", "[Setting]\r\nProFileName=\xC3\x89" "clair \xD0\xB6\r\nPollingRate=2\r\n", IniEncoding::Utf8,
-         u"Éclair ж"},
-        {"8-bit (1252)", "[Setting]\r\nProFileName=\xC9" "clair \x80\r\nPollingRate=2\r\n", IniEncoding::Ansi,
-         u"Éclair €"},
+        {"UTF-8",
+         "[Setting]\r\nProFileName=\xC3\x89"
+         "clair \xD0\xB6\r\nPollingRate=2\r\n",
+         IniEncoding::Utf8, u"Éclair ж"},
+        {"8-bit (1252)",
+         "[Setting]\r\nProFileName=\xC9"
+         "clair \x80\r\nPollingRate=2\r\n",
+         IniEncoding::Ansi, u"Éclair €"},
         {"ASCII", "[Setting]\r\nProFileName=plain\r\nPollingRate=2\r\n", IniEncoding::Ascii, u"plain"},
     };
     for (const Case& c : cases) {

@@ -39,7 +39,9 @@ MacroKeyInfo Entry(std::u16string_view name, int events, int repeat = 1, uint8_t
     return entry;
 }
 
-std::u16string NameOf(const MacroItem& item) { return item.ItemName; }
+std::u16string NameOf(const MacroItem& item) {
+    return item.ItemName;
+}
 
 TEST(MacroLibraryFile, EmptyLibraryIsOnlyTheCount) {
     TempFolder folder;
@@ -140,7 +142,7 @@ TEST(MacroLibraryFile, RemovedMacrosLeaveNoKeys) {
     MacroLibrary library;
     for (auto name : {u"one", u"two", u"three"}) AddNamedMacro(library, name);
     RemoveMacroAt(library, 1);
-    RemoveMacroAt(library, 7);   // no such position: nothing happens
+    RemoveMacroAt(library, 7);  // no such position: nothing happens
     RemoveMacroAt(library, -1);
     ASSERT_TRUE(SaveMacroLibrary(library, folder.Folder()));
     const IniDocument file = IniDocument::Load(folder / "sequence.dat");
@@ -206,7 +208,7 @@ TEST(MacroLibrary, MergeBringsProfileMacrosIn) {
     SetAllProfileDefaults(*record);
     record->Profiles[0].MacroKeyInfo[0] = Entry(u"Fire", 3, 5);
     record->Profiles[1].MacroKeyInfo[14] = Entry(u"New one", 1, 2);
-    record->Profiles[2].MacroKeyInfo[3] = Entry(u"", 2);            // empty name: nothing added
+    record->Profiles[2].MacroKeyInfo[3] = Entry(u"", 2);             // empty name: nothing added
     record->Profiles[2].MacroKeyInfo[4] = Entry(u"combo", 2, 1, 2);  // not a macro: never looked at
     record->Profiles[3].MacroKeyInfo[15] = Entry(u"beyond", 2);      // only entries 0..14 count
     record->Profiles[3].MacroKeyInfo[1] = Entry(u"same", 2, 1);

@@ -62,7 +62,9 @@ void CopyReserved(ProfileBlock& to, const ProfileBlock& from) {
     std::memcpy(to.Reserved4, from.Reserved4, sizeof to.Reserved4);
 }
 
-bool SameBytes(const ProfileBlock& a, const ProfileBlock& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBytes(const ProfileBlock& a, const ProfileBlock& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(SettingsFolder, FollowsXdgConfigHome) {
     struct Case {
@@ -114,11 +116,10 @@ TEST(ProfileFile, KeysInTheirOrderWithTheHistoricalSpellings) {
     SetProfileDefaults(p->Profiles[0], 0);
     ASSERT_TRUE(WriteProfileFile(p->Profiles[0], folder / "p.gkp"));
     const IniDocument doc = IniDocument::Load(folder / "p.gkp");
-    std::vector<std::u16string> expected = {u"ProFileName", u"GameFile", u"MediaOption", u"HDDKeyboard",
-                                            u"LtSwitch", u"LtEffectType", u"LtFlag", u"iRGBRed",
-                                            u"iRGBGreen", u"iRGBBlue", u"iCrlSliderPos", u"iResponTime",
-                                            u"iLtPulsation", u"LtColor", u"LtControl", u"LtSaving",
-                                            u"LtTimeout", u"PollingRate"};
+    std::vector<std::u16string> expected = {
+        u"ProFileName",  u"GameFile", u"MediaOption", u"HDDKeyboard", u"LtSwitch",      u"LtEffectType",
+        u"LtFlag",       u"iRGBRed",  u"iRGBGreen",   u"iRGBBlue",    u"iCrlSliderPos", u"iResponTime",
+        u"iLtPulsation", u"LtColor",  u"LtControl",   u"LtSaving",    u"LtTimeout",     u"PollingRate"};
     for (int k = 0; k < 6; ++k) expected.push_back(u"ModifyKey" + Utf8ToUtf16(std::to_string(k)));
     expected.push_back(u"standardkey");
     expected.push_back(u"GKey");
@@ -138,9 +139,10 @@ TEST(ProfileFile, OnlyPollingRate) {
     auto before = std::make_unique<ProfileBlock>(*p);
     ReadProfileFile(*p, folder / "p.gkp");
     EXPECT_EQ(p->PollingRate, 2);
-    for (int32_t value : {p->MediaOption, p->HDDKeyboard, p->LtSwitch, p->LtEffectType, p->LtFlag, p->iRGBRed,
-                          p->iRGBGreen, p->iRGBBlue, p->iCrlSliderPos, p->iResponTime, p->iLtPulsation,
-                          p->LtColor, p->LtControl, p->LtSaving, p->LtTimeout, p->ModifyKey[0], p->ModifyKey[5]})
+    for (int32_t value :
+         {p->MediaOption, p->HDDKeyboard, p->LtSwitch, p->LtEffectType, p->LtFlag, p->iRGBRed, p->iRGBGreen,
+          p->iRGBBlue, p->iCrlSliderPos, p->iResponTime, p->iLtPulsation, p->LtColor, p->LtControl,
+          p->LtSaving, p->LtTimeout, p->ModifyKey[0], p->ModifyKey[5]})
         EXPECT_EQ(value, -1);
     EXPECT_EQ(p->ProFileName[0], 0);
     EXPECT_EQ(p->GameFile[0], 0);
@@ -158,9 +160,9 @@ TEST(ProfileFile, DamagedBlobsKeepTheirField) {
     IniDocument doc;
     WriteProfileFile(*source, doc);
     std::u16string key = *doc.RawValue("Setting", "standardkey");
-    doc.SetText("Setting", "standardkey", key.substr(2));                  // two digits short
+    doc.SetText("Setting", "standardkey", key.substr(2));  // two digits short
     std::u16string entry = *doc.RawValue("Setting", "MacroKeyInfo7");
-    entry[0] = entry[0] == u'0' ? u'1' : u'0';                                // checksum no longer fits
+    entry[0] = entry[0] == u'0' ? u'1' : u'0';  // checksum no longer fits
     doc.SetText("Setting", "MacroKeyInfo7", entry);
     IniDocument withoutThree = IniDocument::Parse([&] {
         std::string bytes = doc.Serialize();
@@ -203,7 +205,9 @@ TEST(ProfileFile, ReadsAndUpdatesAWindowsFileInItsEncoding) {
         u"[Setting]\r\n"
         u"ProFileName=Équipe 日本\r\n"
         u"LtFlag =5\r\n"
-        u"standardKey=" + EncodeStruct(kDefaultKeyMatrix, kKeyMatrixSize) + u"\r\n"
+        u"standardKey=" +
+        EncodeStruct(kDefaultKeyMatrix, kKeyMatrixSize) +
+        u"\r\n"
         u"Extra=keep me\r\n";
     WriteBytes(folder / "p.gkp", Utf16LeWithBom(text));
     auto p = PatternBlock(0);
