@@ -1,5 +1,6 @@
 #include "monitor/service/OstrumTray.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
@@ -45,7 +46,8 @@ void OstrumTray::Show() {
         DebugOut("No system tray: the monitor runs without its icon\n");
         m_missingReported = true;
     }
-    m_icon.show();
+    // A headless monitor never gets a tray; elsewhere the icon appears once a tray host starts.
+    if (QGuiApplication::platformName() != "offscreen") m_icon.show();
 }
 
 void OstrumTray::Hide() { m_icon.hide(); }

@@ -23,7 +23,6 @@ public:
 
     void Show() override;
     void Hide() override;
-    bool IsShown() const { return m_icon.isVisible(); }
     QString Tooltip() const { return m_icon.toolTip(); }
     QMenu& Menu() { return m_menu; }
 

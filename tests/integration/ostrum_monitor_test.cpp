@@ -45,7 +45,7 @@ TEST_F(OstrumMonitor, StartsWithTheKeyboardAndStoresItsProfile) {
     EXPECT_EQ(ConfigValue("CurrentProfile"), "2");
     EXPECT_TRUE(QFile::exists(config_ + "/Kestrava/config/Default3.gkp"));
     EXPECT_GE(LinkStarts(), 1);
-    EXPECT_TRUE(MonitorDebug().contains("InitSetting\n"));
+    EXPECT_TRUE(MonitorWrites("InitSetting\n"));
 }
 
 TEST_F(OstrumMonitor, VirtualKeyboardOnItsOwnSocketChosenByTheEnvironment) {
@@ -128,7 +128,7 @@ TEST_F(OstrumMonitor, UnplugDetachesAndClosesTheConfiguratorReplugAttaches) {
     ASSERT_EQ(Sim({"unplug"}), 0);
     EXPECT_TRUE(ConfiguratorHears("18 0 0"));
     EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "0"));
-    EXPECT_TRUE(MonitorDebug().contains("DBT_DEVICEREMOVECOMPLETE"));
+    EXPECT_TRUE(MonitorWrites("DBT_DEVICEREMOVECOMPLETE"));
 
     const int linkStarts = LinkStarts();
     ASSERT_EQ(Sim({"plug"}), 0);
