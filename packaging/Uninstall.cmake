@@ -6,10 +6,11 @@ if(NOT EXISTS "${MANIFEST}")
 endif()
 file(STRINGS "${MANIFEST}" files)
 foreach(file ${files})
-  # The manifest holds the paths with DESTDIR in front already.
-  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-    message(STATUS "Removing ${file}")
-    file(REMOVE "${file}")
+  # The manifest holds the paths without DESTDIR: the uninstall takes the install's DESTDIR.
+  set(path "$ENV{DESTDIR}${file}")
+  if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+    message(STATUS "Removing ${path}")
+    file(REMOVE "${path}")
   endif()
 endforeach()
 

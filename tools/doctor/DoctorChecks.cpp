@@ -210,7 +210,10 @@ Finding CheckSettingsFolder(const std::string& folder) {
         return finding;
     }
     std::error_code error;
-    const fs::path path(folder);
+    // Without its trailing slash, so a file in the folder's place is seen as that file.
+    std::string trimmed = folder;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+    const fs::path path(trimmed);
     if (fs::exists(path, error)) {
         if (!fs::is_directory(path, error)) {
             finding.verdict = Verdict::Problem;
@@ -228,7 +231,7 @@ Finding CheckSettingsFolder(const std::string& folder) {
         return finding;
     }
     // Made at first start: the nearest folder that exists must take it.
-    fs::path parent = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+    fs::path parent = path.parent_path();
     while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path()) parent = parent.parent_path();
     const fs::path probe = parent / ".kestrava-doctor-probe";
     const bool creatable = fs::is_directory(parent, error) && bool(std::ofstream(probe));

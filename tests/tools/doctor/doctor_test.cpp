@@ -212,7 +212,6 @@ protected:
         }
     }
     static QString Bin(const char* name) { return QStringLiteral(KESTRAVA_BIN_DIR "/") + name; }
-    QString Socket() const { return QString::fromStdString(runtime_ + "/sim.socket"); }
 
     int Run(const QString& program, const QStringList& arguments, QString* output = nullptr) {
         QProcess process;
@@ -231,12 +230,12 @@ protected:
     }
     void StartKeyboard() {
         sim_.setProcessEnvironment(env_);
-        sim_.start(Bin("kestrava-sim"), {"serve", "--socket", Socket()});
+        sim_.start(Bin("kestrava-sim"), {"serve"});  // on the default socket, where the doctor looks
         ASSERT_TRUE(sim_.waitForStarted());
         // Ready once it answers a question; bounded, not a timing assertion.
-        for (int i = 0; i < 200 && Run(Bin("kestrava-sim"), {"state", "--socket", Socket()}) != 0; ++i)
+        for (int i = 0; i < 200 && Run(Bin("kestrava-sim"), {"state"}) != 0; ++i)
             QThread::msleep(25);
-        ASSERT_EQ(Run(Bin("kestrava-sim"), {"state", "--socket", Socket()}), 0);
+        ASSERT_EQ(Run(Bin("kestrava-sim"), {"state"}), 0);
     }
 
     std::string runtime_;
@@ -244,7 +243,7 @@ protected:
     QProcess sim_;
 };
 
-TEST_F(DoctorProgram, SeesTheVirtualKeyboardPluggedUnpluggedAndGone) {
+TEST_F(DoctorProgram, SeesTheVirtualKeyboardAbsentPluggedAndUnplugged) {
     QString output;
     EXPECT_EQ(Doctor(&output), 0) << output.toStdString();  // nothing to fix: keyboard usable, rule there
     EXPECT_TRUE(output.contains("[ok]      Keyboard: A Kestrava keyboard is attached")) << output.toStdString();
@@ -255,7 +254,7 @@ TEST_F(DoctorProgram, SeesTheVirtualKeyboardPluggedUnpluggedAndGone) {
     Doctor(&output);
     EXPECT_TRUE(output.contains("[ok]      Virtual keyboard: The virtual keyboard (kestrava-sim) is running and plugged in"))
         << output.toStdString();
-    ASSERT_EQ(Run(Bin("kestrava-sim"), {"unplug", "--socket", Socket()}), 0);
+    ASSERT_EQ(Run(Bin("kestrava-sim"), {"unplug"}), 0);
     Doctor(&output);
     EXPECT_TRUE(output.contains("running but unplugged")) << output.toStdString();
 }
