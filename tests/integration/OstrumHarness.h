@@ -148,8 +148,14 @@ protected:
         if (monitor_) debug_ += QString::fromUtf8(monitor_->readAllStandardError());
         return debug_;
     }
-    bool MonitorWrites(const QString& text, int count = 1) {
+    bool MonitorWrites(const QString& text, qsizetype count = 1) {
         return WaitFor([&] { return MonitorDebug().count(text) >= count; });
+    }
+
+    // The virtual keyboard's plug watcher may report the keyboard that was already there once the
+    // monitor runs; let the attach it causes finish before the test acts on the keyboard.
+    void SettleAfterStart() {
+        WaitFor([&] { return MonitorDebug().contains("DBT_DEVICEARRIVAL EnumHidMouse()"); }, 3000);
     }
 
     int PostToMonitor(const QString& message, const QString& wParam, const QString& lParam) {

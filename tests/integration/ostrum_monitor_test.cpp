@@ -104,7 +104,7 @@ TEST_F(OstrumMonitor, ProfileKeyOnTheKeyboardIsStoredAndAnnounced) {
     StartKeyboard();
     StartConfiguratorStandIn();
     StartMonitor();
-    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));  // the watcher's first report has been handled
+    SettleAfterStart();
     ASSERT_EQ(Sim({"press-profile", "2"}), 0);
     EXPECT_TRUE(ConfiguratorHears("1224 2 20"));
     EXPECT_TRUE(ConfigHolds("CurrentProfile", "2"));
@@ -113,7 +113,7 @@ TEST_F(OstrumMonitor, ProfileKeyOnTheKeyboardIsStoredAndAnnounced) {
 TEST_F(OstrumMonitor, SelectProfileMessageSwitchesTheKeyboardWithoutSaving) {
     StartKeyboard();
     StartMonitor();
-    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    SettleAfterStart();
     ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
     ASSERT_EQ(PostToMonitor("1224", "2", "7"), 0);  // no such profile: ignored
     ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("active_profile").toInt() == 3; }));
@@ -124,17 +124,18 @@ TEST_F(OstrumMonitor, UnplugDetachesAndClosesTheConfiguratorReplugAttaches) {
     StartKeyboard();
     StartConfiguratorStandIn();
     StartMonitor();
-    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    SettleAfterStart();
     ASSERT_EQ(Sim({"unplug"}), 0);
     EXPECT_TRUE(ConfiguratorHears("18 0 0"));
     EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "0"));
     EXPECT_TRUE(MonitorWrites("DBT_DEVICEREMOVECOMPLETE"));
 
     const int linkStarts = LinkStarts();
+    const qsizetype arrivals = MonitorDebug().count("DBT_DEVICEARRIVAL EnumHidMouse()");
     ASSERT_EQ(Sim({"plug"}), 0);
     EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "1"));
     EXPECT_TRUE(WaitFor([&] { return LinkStarts() > linkStarts; }));
-    EXPECT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()", 2));
+    EXPECT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()", arrivals + 1));
 }
 
 TEST_F(OstrumMonitor, QuitMessageEndsTheMonitorAndClosesTheConfigurator) {

@@ -77,7 +77,7 @@ TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
     StartKeyboard();
     StartConfiguratorStandIn();
     StartMonitor();
-    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    SettleAfterStart();
     const int selectsBefore = SelectProfileCommands();
 
     MapWindowOf(static_cast<uint32_t>(game.processId()));
@@ -127,7 +127,7 @@ protected:
 TEST_F(OstrumWithLoginManager, ResumeRunsDiscoveryAndAttachesAgain) {
     StartKeyboard();
     StartMonitor();
-    ASSERT_TRUE(MonitorWrites("DBT_DEVICEARRIVAL EnumHidMouse()"));
+    SettleAfterStart();
     const int linkStarts = LinkStarts();
     ASSERT_FALSE(MonitorDebug().contains("CreateFile hHidHandle successful"));
 
