@@ -44,16 +44,27 @@ for program in $path_programs; do
   [ "$(readlink -f "$link")" = "$stage/usr/lib/kestrava/$program" ] || fail "/usr/bin/$program leads elsewhere"
   [ -x "$stage/usr/lib/kestrava/$program" ] || fail "$program is not executable"
 done
-# Through its link a program finds its folder: kestrava-sim serves and answers from it, and the
-# configurator's skin viewer check is done by the tests of the string tables; here the real path.
+# Through its link a program finds its own folder (Qt reads /proc/self/exe): the configurator,
+# started through bin/Varnel, starts the monitor from lib/kestrava/ even with no bin/Ostrum link.
 runtime=$(mktemp -d) && chmod 700 "$runtime"
-XDG_RUNTIME_DIR=$runtime "$stage/usr/bin/kestrava-sim" serve --socket "$runtime/s" >/dev/null 2>&1 &
-sim=$!
-for _ in $(seq 100); do [ -S "$runtime/s" ] && break; sleep 0.05; done
-exe=$(readlink "/proc/$sim/exe" || true)
-kill "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true
+mv "$stage/usr/bin/Ostrum" "$work/Ostrum.link"
+(cd / && exec env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" HOME="$runtime" XDG_CONFIG_HOME="$runtime" \
+  KESTRAVA_DEVICE=virtual "$stage/usr/bin/Varnel" >/dev/null 2>&1) &
+varnel=$!
+monitor=""
+for _ in $(seq 200); do
+  for pid in $(pgrep -x Ostrum || true); do
+    [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$stage/usr/lib/kestrava/Ostrum" ] && monitor=$pid
+  done
+  [ -n "$monitor" ] && break
+  sleep 0.05
+done
+kill "$varnel" $monitor 2>/dev/null || true
+wait "$varnel" 2>/dev/null || true
+for _ in $(seq 100); do [ -n "$monitor" ] && kill -0 "$monitor" 2>/dev/null && sleep 0.05 || break; done
+mv "$work/Ostrum.link" "$stage/usr/bin/Ostrum"
 rm -rf "$runtime"
-[ "$exe" = "$stage/usr/lib/kestrava/kestrava-sim" ] || fail "a program started through its link runs as $exe"
+[ -n "$monitor" ] || fail "Varnel started through its link did not start Ostrum from its own folder"
 
 DESTDIR=$stage cmake -DMANIFEST="$build_dir/install_manifest.txt" \
   -DCREATED_DIRS="$build_dir/install_created_dirs.txt" -P "$source_dir/packaging/Uninstall.cmake" \
