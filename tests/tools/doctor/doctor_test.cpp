@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -275,6 +276,26 @@ TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     Doctor(&output);
     EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
     EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
+}
+
+TEST_F(DoctorProgram, NodeOnlyRootMayOpenIsAProblemForAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the doctor as another user";
+    if (QStandardPaths::findExecutable("setpriv").isEmpty()) GTEST_SKIP() << "no setpriv";
+    // What a node looks like without the rule: root's, mode 0600. The sandbox itself must be
+    // readable to the other user, who stands for the logged-in user.
+    fs::permissions(Root(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read | fs::perms::owner_write);
+    QString output;
+    const int status = Run("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", Bin("kestrava-doctor"),
+                                       "--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()),
+                                       "--rules-dir", QString::fromStdString((Root() / "rules").string()),
+                                       "--settings", "/nonexistent-kestrava/Kestrava/"},
+                           &output);
+    EXPECT_EQ(status, 1) << output.toStdString();
+    EXPECT_TRUE(output.contains("[problem] Keyboard: A Kestrava keyboard is attached, but you may not open " +
+                                QString::fromStdString(Dev()) + "/hidraw3"))
+        << output.toStdString();
 }
 
 }  // namespace
