@@ -44,4 +44,7 @@ done
 mkdir "$work/ctrl" && dpkg-deb -e "$deb" "$work/ctrl"
 grep -q 'udevadm control --reload-rules' "$work/ctrl/postinst" || fail "postinst does not reload the udev rules"
 grep -q 'udevadm trigger' "$work/ctrl/postinst" || fail "postinst does not re-trigger the keyboard"
+# Files under /etc are conffiles, and no file elsewhere is.
+grep -E '^\./etc/.*[^/]$' "$work/entries" | sed 's|^\.||' | LC_ALL=C sort >"$work/etc_files"
+LC_ALL=C sort "$work/ctrl/conffiles" 2>/dev/null | diff -u "$work/etc_files" - || fail "conffiles differ from the files under /etc"
 echo "deb_test: $(basename "$deb"), Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB, Depends: $depends"
