@@ -3,11 +3,12 @@
 # Builds the Debian package from the built tree and checks its files, links, dependencies and
 # maintainer scripts.
 set -euo pipefail
-build_dir=$1
+build_dir=$(cd "$1" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/expected_list.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+save_install_records "$build_dir" "$work"
+trap 'restore_install_records; rm -rf "$work"' EXIT
 fail() { echo "deb_test: $*" >&2; exit 1; }
 
 cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||

@@ -12,19 +12,8 @@ work=$(mktemp -d)
 stage=$work/stage
 fail() { echo "install_test: $*" >&2; exit 1; }
 
-# The install writes its records into the build folder: keep a real install's records intact.
-records="install_manifest.txt install_created_dirs.txt"
-for record in $records; do
-  [ -e "$build_dir/$record" ] && cp -p "$build_dir/$record" "$work/$record.saved"
-done
-restore() {
-  for record in $records; do
-    rm -f "$build_dir/$record"
-    [ -e "$work/$record.saved" ] && mv "$work/$record.saved" "$build_dir/$record"
-  done
-  rm -rf "$work"
-}
-trap restore EXIT
+save_install_records "$build_dir" "$work"
+trap 'restore_install_records; rm -rf "$work"' EXIT
 rm -f "$build_dir/install_created_dirs.txt"
 
 # What was there before the install: a folder with another program's entry, and an empty one.
