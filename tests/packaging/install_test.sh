@@ -27,6 +27,13 @@ DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >"$work/install.log" 2
 expected_list "$build_dir" >"$work/expected"
 diff -u "$work/expected" "$work/actual" || fail "installed files differ from the expected list (- expected, + installed)"
 
+# Each icon of the set has the size its folder names.
+for icon in "$stage"/usr/share/icons/hicolor/*/apps/kestrava.png "$stage/usr/lib/kestrava/kestrava.png"; do
+  size=$(basename "$(dirname "$(dirname "$icon")")")
+  [ "$icon" = "$stage/usr/lib/kestrava/kestrava.png" ] && size=128x128
+  file -b "$icon" | grep -q "^PNG image data, ${size/x/ x }," || fail "$icon is not a ${size} PNG: $(file -b "$icon")"
+done
+
 for program in $path_programs; do
   link=$stage/usr/bin/$program
   [ -L "$link" ] || fail "/usr/bin/$program is not a link"
