@@ -1,11 +1,26 @@
-# cmake -DMANIFEST=install_manifest.txt -DCREATED_DIRS=install_created_dirs.txt -P Uninstall.cmake
+# cmake -DMANIFEST=install_manifest.txt -DCREATED_DIRS=install_created_dirs.txt
+#       -DPREFIX=/usr/local -DOWN_DIRS="/etc/xdg/autostart" -P Uninstall.cmake
 # Removes every file (and link) the install wrote, then the folders the install created once they
-# are empty, deepest first. Folders that existed before the install stay.
+# are empty, deepest first. Folders that existed before the install stay. Only files under PREFIX
+# or OWN_DIRS are removed: cpack rewrites the manifest with its own /usr paths, and those may
+# belong to the installed package.
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "No install manifest at ${MANIFEST}: nothing was installed from this build.")
 endif()
 file(STRINGS "${MANIFEST}" files)
+set(roots "${PREFIX}" ${OWN_DIRS})
 foreach(file ${files})
+  set(ours FALSE)
+  foreach(root ${roots})
+    string(FIND "${file}" "${root}/" at)
+    if(at EQUAL 0)
+      set(ours TRUE)
+    endif()
+  endforeach()
+  if(NOT ours)
+    message(WARNING "Leaving ${file}: not under ${PREFIX}; was the manifest written by another install (cpack)?")
+    continue()
+  endif()
   # The manifest holds the paths without DESTDIR: the uninstall takes the install's DESTDIR.
   set(path "$ENV{DESTDIR}${file}")
   if(EXISTS "${path}" OR IS_SYMLINK "${path}")

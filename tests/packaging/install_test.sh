@@ -19,11 +19,13 @@ rm -f "$build_dir/install_created_dirs.txt"
 # What was there before the install: a folder with another program's entry, and an empty one.
 mkdir -p "$stage/usr/share/applications" "$stage/etc/xdg/autostart"
 echo "[Desktop Entry]" >"$stage/usr/share/applications/other.desktop"
+# A file outside the prefix that a manifest may name (cpack writes its own paths into it).
+mkdir -p "$stage/opt/other" && echo other >"$stage/opt/other/file"
 before=$(cd "$stage" && find . | LC_ALL=C sort)
 
 DESTDIR=$stage cmake --install "$build_dir" --prefix /usr >"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; fail "install failed"; }
-(cd "$stage" && find . \( -type f -o -type l \) ! -name other.desktop | sed 's|^\.||' | LC_ALL=C sort) >"$work/actual"
+(cd "$stage" && find . \( -type f -o -type l \) ! -name other.desktop ! -path ./opt/other/file | sed 's|^\.||' | LC_ALL=C sort) >"$work/actual"
 expected_list "$build_dir" >"$work/expected"
 diff -u "$work/expected" "$work/actual" || fail "installed files differ from the expected list (- expected, + installed)"
 
@@ -62,8 +64,9 @@ mv "$work/Ostrum.link" "$stage/usr/bin/Ostrum"
 rm -rf "$runtime"
 [ -n "$monitor" ] || fail "Varnel started through its link did not start Ostrum from its own folder"
 
+printf "\n/opt/other/file\n" >>"$build_dir/install_manifest.txt"  # the manifest has no final line end
 DESTDIR=$stage cmake -DMANIFEST="$build_dir/install_manifest.txt" \
-  -DCREATED_DIRS="$build_dir/install_created_dirs.txt" -P "$source_dir/packaging/Uninstall.cmake" \
+  -DCREATED_DIRS="$build_dir/install_created_dirs.txt" -DPREFIX=/usr -DOWN_DIRS=/etc/xdg/autostart -P "$source_dir/packaging/Uninstall.cmake" \
   >"$work/uninstall.log" 2>&1 || { cat "$work/uninstall.log"; fail "uninstall failed"; }
 after=$(cd "$stage" && find . | LC_ALL=C sort)
 diff -u <(echo "$before") <(echo "$after") || fail "the uninstall left this behind (+) or removed this (-)"
