@@ -50,7 +50,7 @@ mv "$stage/usr/bin/Ostrum" "$work/Ostrum.link"
   KESTRAVA_DEVICE=virtual "$stage/usr/bin/Varnel" >/dev/null 2>&1) &
 varnel=$!
 monitor=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do  # up to 30 s: sanitizer builds start slowly
   for pid in $(pgrep -x Ostrum || true); do
     [ "$(readlink "/proc/$pid/exe" 2>/dev/null)" = "$stage/usr/lib/kestrava/Ostrum" ] && monitor=$pid
   done
