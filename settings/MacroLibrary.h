@@ -20,7 +20,7 @@ constexpr int kMaxMacroItemNameLength = kMacroItemNameUnits - 1;
 constexpr int kMaxLibraryMacros = 1000;
 
 #pragma pack(push, 1)
-struct MacroItem {
+struct alignas(4) MacroItem {
     char16_t ItemName[kMacroItemNameUnits];
     int32_t ItemRepeatCount;
     int32_t ItemEventCount;

@@ -26,7 +26,8 @@ struct MacroEvent {
     uint16_t Delay;  // milliseconds after the event
 };
 
-struct MacroKeyInfo {
+// Aligned to 4 so every int32 field is naturally aligned: the layout has no padding either way.
+struct alignas(4) MacroKeyInfo {
     uint8_t Index;
     uint8_t Kind;
     uint8_t Modifiers;
@@ -42,7 +43,7 @@ struct MacroKeyInfo {
     char16_t ProgramPath[kProgramPathUnits];
 };
 
-struct ProfileBlock {
+struct alignas(4) ProfileBlock {
     char16_t ProFileName[kProfileNameUnits];
     char16_t GameFile[kGameFileUnits];
     int32_t MediaOption;
@@ -72,7 +73,7 @@ struct ProfileBlock {
     uint8_t apmLightInfo[16];
 };
 
-struct SettingsRecord {
+struct alignas(4) SettingsRecord {
     int32_t CurrentProfile;
     ProfileBlock Profiles[kProfileCount];
     int32_t MacroKeyChanged[kFlagRows][kMacroEntryCount];

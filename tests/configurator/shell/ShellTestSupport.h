@@ -21,7 +21,9 @@ inline void EnsureApplication() {
     static int argc = 1;
     static char name[] = "shell_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
+    // Never destroyed: tearing Qt down in the exit handlers crashes in its input devices.
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
 }
 
 // Declared first in a fixture, so the application and folders exist before any window.
