@@ -1,5 +1,6 @@
 // Varnel, the Kestrava configurator: its whole life is one modal run of its main window.
 #include <QApplication>
+#include <QIcon>
 
 #include <cstring>
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     kestrava::SetProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    QApplication::setWindowIcon(QIcon(kestrava::ProgramFolder() + QStringLiteral("kestrava.png")));
     kestrava::CVarnelDlg window;
     window.exec();
     return 0;

@@ -1,5 +1,6 @@
 #include "monitor/service/OstrumTray.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -11,8 +12,10 @@
 namespace kestrava::ostrum {
 namespace {
 
-// The monitor's icon: a "K" on the theme colour.
+// The product's icon beside the program; a "K" on the theme colour when it is missing.
 QIcon MonitorIcon() {
+    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrava.png");
+    if (QPixmap picture(file); !picture.isNull()) return QIcon(picture);
     QPixmap pixmap(32, 32);
     pixmap.fill(QColor(0xB2, 0x51, 0x0A));
     QPainter painter(&pixmap);
