@@ -36,7 +36,8 @@ struct FakePorts : ConfiguratorPorts {
     void RequestClose() override { ++closeRequests; }
 };
 
-// A shared settings block as the outside program would offer it, under names of our own.
+// A shared settings block as the outside program would offer it, under names of our own,
+// holding four default profiles.
 class OfferedBlock {
 public:
     OfferedBlock() {
@@ -52,6 +53,8 @@ public:
         sem_t* lock = sem_open(lockName_.c_str(), O_CREAT | O_EXCL, 0600, 1);
         EXPECT_NE(lock, SEM_FAILED);
         sem_close(lock);
+        ClearRecord(*view_);
+        SetAllProfileDefaults(*view_);
     }
     ~OfferedBlock() {
         munmap(view_, sizeof(SettingsRecord));
@@ -116,8 +119,6 @@ TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
 
 TEST_F(ConfiguratorSettingsTest, ProfileNumberOutsideRangeNeverAddressesAProfile) {
     OfferedBlock offered;
-    ClearRecord(offered.Record());
-    SetAllProfileDefaults(offered.Record());
     offered.Record().CurrentProfile = 9;
     SharedSettingsBlock block;
     ASSERT_TRUE(offered.OpenIn(block));
@@ -129,8 +130,6 @@ TEST_F(ConfiguratorSettingsTest, ProfileNumberOutsideRangeNeverAddressesAProfile
 TEST_F(ConfiguratorSettingsTest, SharedBlockReplacesFilesAndLosesItsFlags) {
     WriteConfig(1, 0);  // would close the window if the files were read
     OfferedBlock offered;
-    ClearRecord(offered.Record());
-    SetAllProfileDefaults(offered.Record());
     offered.Record().CurrentProfile = 3;
     offered.Record().KeyboardPlugIn = 1;
     offered.Record().Profiles[3].iRGBGreen = 77;
@@ -149,8 +148,6 @@ TEST_F(ConfiguratorSettingsTest, SharedBlockReplacesFilesAndLosesItsFlags) {
 
 TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
     OfferedBlock offered;
-    ClearRecord(offered.Record());
-    SetAllProfileDefaults(offered.Record());
     offered.Record().CurrentProfile = 0;
     SharedSettingsBlock block;
     ASSERT_TRUE(offered.OpenIn(block));
@@ -187,8 +184,6 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWa
 
 TEST_F(ConfiguratorSettingsTest, ResetGivesDefaultsKeepsProfileAndSendsEveryFlag) {
     OfferedBlock offered;
-    ClearRecord(offered.Record());
-    SetAllProfileDefaults(offered.Record());
     SharedSettingsBlock block;
     ASSERT_TRUE(offered.OpenIn(block));
     auto settings = Make(&block);
