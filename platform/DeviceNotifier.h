@@ -11,7 +11,7 @@
 
 namespace kestrava {
 
-class VirtualHidBackend;
+class HidBackend;
 
 struct DeviceChange {
     bool arrived = false;
@@ -28,9 +28,9 @@ public:
     // returns false; the other sources still work.
     bool WatchHidraw();
 
-    // Watches the virtual keyboard's plug and unplug, named "kestrava-sim". The backend must
-    // outlive this notifier.
-    bool WatchVirtualKeyboard(VirtualHidBackend& backend);
+    // Watches the virtual keyboard's plug and unplug, named "kestrava-sim", when backend is the
+    // virtual keyboard's; false for any other backend. The backend must outlive this notifier.
+    bool WatchVirtualKeyboard(HidBackend& backend);
 
     // Watches a source whose descriptor becomes readable when changes are waiting; take() returns
     // them (and makes the descriptor quiet again). The descriptor stays the source's.

@@ -7,8 +7,7 @@
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/SystemAdapters.h"
 #include "platform/base/DebugOut.h"
-#include "platform/hid/linux/HidapiBackend.h"
-#include "platform/hid/linux/VirtualHidBackend.h"
+#include "platform/hid/HidBackendFactory.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava::ostrum {
@@ -34,9 +33,9 @@ COstrumDlg::~COstrumDlg() {
 }
 
 std::unique_ptr<HidBackend> COstrumDlg::MakeBackend() {
-    if (m_options.device == MonitorOptions::Device::Virtual)
-        return std::make_unique<VirtualHidBackend>(m_options.socketPath.toStdString());
-    return std::make_unique<HidapiBackend>();
+    const bool virtualKeyboard = m_options.device == MonitorOptions::Device::Virtual;
+    return CreateHidBackend(virtualKeyboard ? HidDeviceKind::Virtual : HidDeviceKind::Hardware,
+                            m_options.socketPath.toStdString());
 }
 
 TrayStrings COstrumDlg::LoadTrayStrings() {

@@ -4,7 +4,6 @@
 #include "platform/ForegroundProgram.h"
 #include "platform/SessionEvents.h"
 #include "platform/Shell.h"
-#include "platform/hid/linux/VirtualHidBackend.h"
 
 namespace kestrava::ostrum {
 
@@ -17,28 +16,10 @@ struct SystemEvents::Sources {
     SessionEvents session;  // the system bus; DBUS_SYSTEM_BUS_ADDRESS may name another
 };
 
-namespace {
-
-// The virtual keyboard's plug and unplug reach the same handlers as hidraw devices.
-void WatchVirtualKeyboard(HidBackend& backend, DeviceNotifier& devices) {
-    auto* virtualBackend = dynamic_cast<VirtualHidBackend*>(&backend);
-    if (!virtualBackend) return;
-    const int fd = virtualBackend->StartWatching();
-    if (fd < 0) return;
-    devices.WatchSource(fd, [virtualBackend] {
-        std::vector<DeviceChange> changes;
-        for (const VirtualPlugEvent& event : virtualBackend->TakePlugEvents())
-            changes.push_back(DeviceChange{event.plugged, QString::fromStdString(virtualBackend->SocketPath())});
-        return changes;
-    });
-}
-
-}  // namespace
-
 SystemEvents::SystemEvents(HidBackend& backend, QObject* parent)
     : QObject(parent), m_sources(std::make_unique<Sources>()) {
     m_sources->devices.WatchHidraw();
-    WatchVirtualKeyboard(backend, m_sources->devices);
+    m_sources->devices.WatchVirtualKeyboard(backend);  // its plug and unplug reach the same handlers
     connect(&m_sources->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
     connect(&m_sources->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
     connect(&m_sources->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);

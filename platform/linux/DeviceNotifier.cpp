@@ -68,7 +68,10 @@ bool DeviceNotifier::WatchHidraw() {
     return true;
 }
 
-bool DeviceNotifier::WatchVirtualKeyboard(VirtualHidBackend& backend) {
+bool DeviceNotifier::WatchVirtualKeyboard(HidBackend& hid) {
+    auto* virtualKeyboard = dynamic_cast<VirtualHidBackend*>(&hid);
+    if (!virtualKeyboard) return false;
+    VirtualHidBackend& backend = *virtualKeyboard;
     int fd = backend.StartWatching();
     if (fd < 0) {
         DebugOut("DeviceNotifier: cannot watch the virtual keyboard");

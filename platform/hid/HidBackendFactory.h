@@ -1,0 +1,16 @@
+#pragma once
+// The HID backend a program talks to: the machine's devices, or the virtual keyboard.
+
+#include <memory>
+#include <string>
+
+#include "platform/hid/HidBackend.h"
+
+namespace kestrava {
+
+enum class HidDeviceKind { Hardware, Virtual };
+
+// socketPath is the virtual keyboard's socket; empty means its default place.
+std::unique_ptr<HidBackend> CreateHidBackend(HidDeviceKind kind, const std::string& socketPath = {});
+
+}  // namespace kestrava
