@@ -13,4 +13,7 @@ enum class HidDeviceKind { Hardware, Virtual };
 // socketPath is the virtual keyboard's socket; empty means its default place.
 std::unique_ptr<HidBackend> CreateHidBackend(HidDeviceKind kind, const std::string& socketPath = {});
 
+// Whether a virtual keyboard serves the socket (empty: its default place), plugged or not.
+bool VirtualKeyboardServed(const std::string& socketPath = {});
+
 }  // namespace kestrava

@@ -2,8 +2,7 @@
 
 #include "platform/ForegroundProgram.h"
 #include "platform/Messenger.h"
-#include "platform/hid/linux/FrameSocket.h"
-#include "platform/hid/linux/VirtualHidBackend.h"
+#include "platform/hid/HidBackendFactory.h"
 #include "settings/SettingsFiles.h"
 
 #include <QApplication>
@@ -30,12 +29,11 @@ std::string Env(const char* name) {
 bool HasDisplay() { return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty(); }
 
 VirtualKeyboard VirtualKeyboardState(const std::string& socketPath) {
-    const std::string path = socketPath.empty() ? wire::DefaultSocketPath() : socketPath;
-    if (path.empty() || !wire::SocketIsServed(path)) return VirtualKeyboard::NotRunning;
-    VirtualHidBackend backend(path);
+    if (!VirtualKeyboardServed(socketPath)) return VirtualKeyboard::NotRunning;
+    const auto backend = CreateHidBackend(HidDeviceKind::Virtual, socketPath);
     std::vector<HidCollectionInfo> collections;
-    return backend.Enumerate(collections) && !collections.empty() ? VirtualKeyboard::Plugged
-                                                                  : VirtualKeyboard::Unplugged;
+    return backend->Enumerate(collections) && !collections.empty() ? VirtualKeyboard::Plugged
+                                                                   : VirtualKeyboard::Unplugged;
 }
 
 }  // namespace
