@@ -198,9 +198,9 @@ void CVarnelDlg::SetProfileChecks(int n) {
 }
 
 void CVarnelDlg::ChooseProfile(int n) {
-    if (n >= 0 && n < kProfileCount) SetProfileChecks(n);
-    // The monitor only ever selects profiles 0..3; anything else would address none.
+    // Only profiles 0..3 exist; another number would address none, here or in the monitor.
     if (n < 0 || n >= kProfileCount) return;
+    SetProfileChecks(n);
     if (MonitorWindowExists()) {
         WaitCursor wait;
         Post(kMonitorTitle, WM_APPLY_ALL_SETTING, 2, n);

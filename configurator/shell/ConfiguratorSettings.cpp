@@ -60,10 +60,12 @@ ConfiguratorSettings::ConfiguratorSettings(ConfiguratorPorts& ports, std::string
     ClearRecord(*applied_);
 }
 
-ProfileBlock& ConfiguratorSettings::CurrentProfileBlock() {
+int ConfiguratorSettings::CurrentIndex() const {
     const int32_t current = working_->CurrentProfile;
-    return working_->Profiles[current >= 0 && current < kProfileCount ? current : 0];
+    return current >= 0 && current < kProfileCount ? current : 0;
 }
+
+ProfileBlock& ConfiguratorSettings::CurrentProfileBlock() { return working_->Profiles[CurrentIndex()]; }
 
 void ConfiguratorSettings::StartMonitorIfNeeded() {
     if (!ports_.MonitorWindowExists()) ports_.StartMonitorProgram();
@@ -164,8 +166,7 @@ bool ConfiguratorSettings::ImportProfile(const std::filesystem::path& chosen) {
     ReadProfileFile(profile, file);
     if (profile.PollingRate == -1 && profile.iResponTime == -1) return true;
 
-    const int p = working_->CurrentProfile >= 0 && working_->CurrentProfile < kProfileCount
-                      ? working_->CurrentProfile : 0;
+    const int p = CurrentIndex();
     for (int32_t& flag : working_->MacroKeyChanged[p]) flag = 1;
     working_->LightingChanged[p] = 1;
     working_->KeyMatrixChanged[p] = 1;

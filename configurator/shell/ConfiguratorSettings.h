@@ -57,6 +57,7 @@ public:
     bool ImportProfile(const std::filesystem::path& chosen);
 
 private:
+    int CurrentIndex() const;
     void AdoptAppliedRecord();
 
     ConfiguratorPorts& ports_;
