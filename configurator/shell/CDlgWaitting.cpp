@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "configurator/shell/KeyGuard.h"
+#include "configurator/skin/SkinPicture.h"
 #include "configurator/shell/WindowMessage.h"
 #include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
@@ -34,12 +35,9 @@ void CDlgWaitting::PostApplyRequest() {
 }
 
 void CDlgWaitting::PaintTexts(QPainter& painter) {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(30);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(SkinFont(QStringLiteral("Arial"), 30, 600));
     painter.setPen(Qt::white);
-    painter.drawText(QRect(QPoint(5, 67), QPoint(299, 116)), Qt::AlignCenter | Qt::TextWordWrap, message_);
+    painter.drawText(QRect(5, 67, 300 - 5, 117 - 67), Qt::AlignCenter | Qt::TextWordWrap, message_);
 }
 
 }  // namespace kestrava

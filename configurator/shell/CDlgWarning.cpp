@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "configurator/shell/LanguageStrings.h"
+#include "configurator/skin/SkinPicture.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {
@@ -48,17 +49,10 @@ void CDlgWarning::Create(const StringTable& table) {
 
 void CDlgWarning::PaintTexts(QPainter& painter) {
     painter.setPen(Qt::white);
-    QFont title(QStringLiteral("Arial"));
-    title.setPixelSize(19);
-    title.setWeight(QFont::ExtraBold);
-    painter.setFont(title);
-    painter.drawText(QRect(QPoint(8, 9), QPoint(254, 24)), Qt::AlignCenter | Qt::TextWordWrap, Title());
-
-    QFont message(QStringLiteral("Arial"));
-    message.setPixelSize(14);
-    message.setWeight(QFont::DemiBold);
-    painter.setFont(message);
-    painter.drawText(QRect(QPoint(21, 62), QPoint(282, 95)), Qt::AlignCenter | Qt::TextWordWrap, MessageText());
+    painter.setFont(SkinFont(QStringLiteral("Arial"), 19, 800));
+    painter.drawText(QRect(8, 9, 255 - 8, 25 - 9), Qt::AlignCenter | Qt::TextWordWrap, Title());
+    painter.setFont(SkinFont(QStringLiteral("Arial"), 14, 600));
+    painter.drawText(QRect(21, 62, 283 - 21, 96 - 62), Qt::AlignCenter | Qt::TextWordWrap, MessageText());
 }
 
 }  // namespace kestrava

@@ -201,10 +201,7 @@ void CVarnelDlg::ChooseProfile(int n) {
     // Only profiles 0..3 exist; another number would address none, here or in the monitor.
     if (n < 0 || n >= kProfileCount) return;
     SetProfileChecks(n);
-    if (MonitorWindowExists()) {
-        WaitCursor wait;
-        Post(kMonitorTitle, WM_APPLY_ALL_SETTING, 2, n);
-    }
+    if (MonitorWindowExists()) PostToMonitor(2, n);
 }
 
 void CVarnelDlg::OnProfileButton(int n) {

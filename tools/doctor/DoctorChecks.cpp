@@ -54,6 +54,15 @@ bool ContainsWord(const std::string& text, const std::string& word) {
     return Lower(text).find(Lower(word)) != std::string::npos;
 }
 
+// Whether this user may create a file in folder: try it, then clean up.
+bool CanCreateFileIn(const fs::path& folder) {
+    const fs::path probe = folder / ".kestrava-doctor-probe";
+    const bool created = bool(std::ofstream(probe));
+    std::error_code error;
+    fs::remove(probe, error);
+    return created;
+}
+
 }  // namespace
 
 bool CanOpenForReadWrite(const std::string& node) {
@@ -221,9 +230,7 @@ Finding CheckSettingsFolder(const std::string& folder) {
             finding.fix = "Move that file away; the monitor makes the folder at its next start.";
             return finding;
         }
-        const fs::path probe = path / ".kestrava-doctor-probe";
-        const bool writable = bool(std::ofstream(probe));
-        fs::remove(probe, error);
+        const bool writable = CanCreateFileIn(path);
         finding.verdict = writable ? Verdict::Ok : Verdict::Problem;
         finding.text = writable ? "Your settings are kept in " + folder + "."
                                 : "You may not write to the settings folder " + folder + ".";
@@ -233,9 +240,7 @@ Finding CheckSettingsFolder(const std::string& folder) {
     // Made at first start: the nearest folder that exists must take it.
     fs::path parent = path.parent_path();
     while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path()) parent = parent.parent_path();
-    const fs::path probe = parent / ".kestrava-doctor-probe";
-    const bool creatable = fs::is_directory(parent, error) && bool(std::ofstream(probe));
-    fs::remove(probe, error);
+    const bool creatable = fs::is_directory(parent, error) && CanCreateFileIn(parent);
     finding.verdict = creatable ? Verdict::Ok : Verdict::Problem;
     finding.text = creatable ? "The settings folder " + folder + " does not exist yet; the monitor makes it at its first start."
                              : "The settings folder " + folder + " cannot be made: " + parent.string() +

@@ -249,3 +249,28 @@ TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
 
 }  // namespace
 }  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// Cancel and close end the window as cancelled; minimise keeps it running.
+TEST_F(MainWindowTest, EndingButtons) {
+    const struct {
+        CVarnelDlg::Button button;
+        bool ends;
+    } cases[] = {{CVarnelDlg::kCancel, true}, {CVarnelDlg::kClose, true}, {CVarnelDlg::kMinimise, false}};
+    for (const auto& c : cases) {
+        auto window = Open(false);
+        bool timedOut = false;
+        QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(c.button)->click(); });
+        QTimer::singleShot(1500, window.get(), [&] { timedOut = true; window->done(99); });
+        const int result = window->exec();
+        EXPECT_EQ(timedOut, !c.ends) << c.button;
+        if (c.ends) {
+            EXPECT_EQ(result, QDialog::Rejected) << c.button;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrava
