@@ -2,12 +2,12 @@
 
 #include <QPainter>
 
-#include "configurator/shell/KeyGuard.h"
+#include "configurator/skin/KeyGuard.h"
 #include "configurator/skin/SkinPicture.h"
-#include "configurator/shell/WindowMessage.h"
+#include "configurator/skin/WindowMessage.h"
 #include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
-#include "configurator/shell/LanguageStrings.h"
+#include "configurator/skin/LanguageStrings.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "configurator/shell/LanguageStrings.h"
+#include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "platform/text/StringTable.h"
 

@@ -6,12 +6,15 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include "configurator/panels/CDlgAdvCtrlPanel.h"
+#include "configurator/panels/CDlgLightCtrlPanel.h"
+#include "configurator/panels/CDlgMacroCtrlPanel.h"
+#include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CDlgWarning.h"
-#include "configurator/shell/KeyGuard.h"
-#include "configurator/shell/LanguageStrings.h"
-#include "configurator/shell/SettingsPanels.h"
-#include "configurator/shell/WindowMessage.h"
+#include "configurator/skin/KeyGuard.h"
+#include "configurator/skin/LanguageStrings.h"
+#include "configurator/skin/WindowMessage.h"
 #include "platform/Messenger.h"
 #include "platform/SharedSettingsBlock.h"
 #include "platform/Shell.h"

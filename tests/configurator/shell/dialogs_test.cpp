@@ -7,7 +7,7 @@
 
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CDlgWarning.h"
-#include "configurator/shell/WindowMessage.h"
+#include "configurator/skin/WindowMessage.h"
 #include "platform/Messenger.h"
 #include "platform/text/StringTable.h"
 #include "ShellTestSupport.h"

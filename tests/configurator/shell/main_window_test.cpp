@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "configurator/shell/CDlgWaitting.h"
-#include "configurator/shell/SettingsPanels.h"
+#include "configurator/panels/CDlgAdvCtrlPanel.h"
+#include "configurator/panels/CDlgLightCtrlPanel.h"
+#include "configurator/panels/CDlgMacroCtrlPanel.h"
+#include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "platform/Messenger.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"

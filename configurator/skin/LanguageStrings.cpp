@@ -1,4 +1,4 @@
-#include "configurator/shell/LanguageStrings.h"
+#include "configurator/skin/LanguageStrings.h"
 
 #include <QLocale>
 

@@ -1,4 +1,4 @@
-#include "configurator/shell/KeyGuard.h"
+#include "configurator/skin/KeyGuard.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,0 +1,26 @@
+#pragma once
+// The base of the four settings pages the main window hosts at (1, 100), one visible at a time.
+// Each shows the working record through PutSettingToControl.
+
+#include "configurator/skin/SkinnedWindow.h"
+#include "settings/SettingsRecord.h"
+
+namespace kestrava {
+
+class SettingsPanel : public SkinnedWindow {
+    Q_OBJECT
+public:
+    SettingsPanel(const char* skinFile, SettingsRecord& working, QWidget* parent);
+
+    virtual void PutSettingToControl();
+    // How often the panel was asked to show the working record.
+    int RefreshCount() const { return refreshCount_; }
+
+protected:
+    SettingsRecord& working_;
+
+private:
+    int refreshCount_ = 0;
+};
+
+}  // namespace kestrava
