@@ -24,7 +24,7 @@ class KeyCapture : public QObject {
 public:
     // Captures for window; the capture ends with Remove, with this object, or with the window.
     explicit KeyCapture(QWidget* window);
-    ~KeyCapture() override;
+    ~KeyCapture() override = default;
 
     // True when every key of the desktop is captured (an exclusive grab); false when keys are
     // only seen while the window has the focus (Wayland, or the grab was refused).
