@@ -1,0 +1,57 @@
+// The main window as a person uses it: real Varnel, Ostrum and virtual keyboard on a private X
+// display with a window manager, clicked through XTEST.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "tests/support/DesktopSession.h"
+
+namespace kestrava::testing {
+namespace {
+
+constexpr char kMainSkin[] = "skin_Config.ini";
+constexpr int kProfile2Button = 12;
+constexpr int kApplyButton = 21;
+
+void EnsureApp() {
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "desktop_tests";
+    static char* argv[] = {name, nullptr};
+    new QCoreApplication(argc, argv);
+}
+
+class ProfileApply : public ::testing::TestWithParam<DesktopSession::WindowManager> {};
+
+TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
+    EnsureApp();
+    DesktopSession desktop;
+    const QString why = desktop.Start(GetParam());
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    ASSERT_TRUE(desktop.StartKeyboard());
+    ASSERT_TRUE(desktop.StartConfigurator()) << desktop.ConfiguratorOutput().toStdString();
+
+    ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
+    ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
+
+    EXPECT_TRUE(WaitUntil([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
+        << desktop.ConfiguratorOutput().toStdString();
+    EXPECT_TRUE(WaitUntil([&] {
+        QFile config(desktop.SettingsFolder() + "config.ini");
+        return config.open(QIODevice::ReadOnly) && config.readAll().contains("CurrentProfile=2");
+    }));
+    // The waiting dialog ends by itself once the monitor has finished.
+    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000));
+    EXPECT_NE(desktop.FindWindow("Kestrava"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ProfileApply,
+                         ::testing::Values(DesktopSession::WindowManager::Openbox),
+                         [](const auto& info) {
+                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "other";
+                         });
+
+}  // namespace
+}  // namespace kestrava::testing
