@@ -2,6 +2,7 @@
 
 #include "platform/ForegroundProgram.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/hid/HidBackendFactory.h"
 #include "settings/SettingsFiles.h"
 
@@ -82,7 +83,7 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
     findings.push_back(CheckForegroundWatcher(Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
                                               ForegroundProgram().baseName.toStdString()));
     findings.push_back(CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
-    findings.push_back(CheckMonitor(FindEndpoint(QStringLiteral("Kestrava Monitor"))));
+    findings.push_back(CheckMonitor(FindEndpoint(kMonitorTitle)));
     findings.push_back(CheckVirtualKeyboard(VirtualKeyboardState(options.socketPath), keyboardAttached));
     return findings;
 }

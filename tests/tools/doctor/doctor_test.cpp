@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "tools/doctor/DoctorChecks.h"
 
 namespace kestrava::doctor {
@@ -272,7 +273,7 @@ TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     EXPECT_TRUE(output.contains("[note]    Monitor: The monitor (Ostrum) is not running"));
 
     Endpoint monitor;
-    ASSERT_TRUE(monitor.Open(QStringLiteral("Kestrava Monitor")));
+    ASSERT_TRUE(monitor.Open(kMonitorTitle));
     Doctor(&output);
     EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
     EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
