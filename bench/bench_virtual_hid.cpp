@@ -4,6 +4,7 @@
 #include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 #include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/Firmware.h"
 #include "sim/SimKeyboard.h"
 
 #include <benchmark/benchmark.h>
@@ -48,7 +49,7 @@ struct ServedKeyboard {
 
 std::vector<uint8_t> Report(uint8_t code, uint8_t p1 = 0, uint8_t p3 = 0) {
     std::vector<uint8_t> r{0, code, p1, 0, p3, 0, 0, 0, 0};
-    r[8] = uint8_t((code + p1 + p3) ^ protocol::kChecksumMask);
+    r[8] = sim::Checksum(std::array<uint8_t, 8>{code, p1, 0, p3});
     return r;
 }
 

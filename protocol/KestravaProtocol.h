@@ -21,8 +21,9 @@ constexpr size_t kBulkReportLength = 65;
 constexpr size_t kBulkChunkBytes = kBulkReportLength - 1;
 constexpr size_t kCommandRecordSize = 8;
 
-// XORed into the byte sum of the 8 command bytes. It must equal the firmware's value; it is the
-// one place to change when a firmware revision expects another mask.
+// XORed into the byte sum of the 8 command bytes: the default of both sides' checksum. It must
+// equal the firmware's value; it is the one place to change when a firmware revision expects
+// another mask.
 constexpr uint8_t kChecksumMask = 0x00;
 
 // Command codes; 0x80 and above are questions answered by a get-feature.

@@ -60,10 +60,10 @@ bool InRange(const std::array<uint8_t, 8>& record, int index, int most, const ch
 
 }  // namespace
 
-uint8_t Checksum(std::span<const uint8_t, 8> record) {
+uint8_t Checksum(std::span<const uint8_t, 8> record, uint8_t mask) {
     uint8_t sum = 0;
     for (uint8_t b : record) sum = uint8_t(sum + b);
-    return uint8_t(sum ^ proto::kChecksumMask);
+    return uint8_t(sum ^ mask);
 }
 
 std::string HexBytes(std::span<const uint8_t> bytes) {

@@ -2,6 +2,7 @@
 // The keyboard's firmware side of the report protocol: every report checked, questions answered,
 // and the state the commands build. Reports it cannot take are refused and counted, never trusted.
 
+#include "protocol/KestravaProtocol.h"
 #include "sim/KeyTables.h"
 
 #include <array>
@@ -134,8 +135,8 @@ private:
     bool unplugRequested_ = false;
 };
 
-// The report checksum: the byte sum of the 8 command bytes, XOR the protocol's mask.
-uint8_t Checksum(std::span<const uint8_t, 8> record);
+// The report checksum: the byte sum of the 8 command bytes, XOR mask.
+uint8_t Checksum(std::span<const uint8_t, 8> record, uint8_t mask = protocol::kChecksumMask);
 // Lower-case hex of the bytes, no separators.
 std::string HexBytes(std::span<const uint8_t> bytes);
 

@@ -58,19 +58,19 @@ void BulkWrite(HidLink& link, const CommandRecord& header, std::span<const uint8
 
 }  // namespace
 
-uint8_t CommandChecksum(const CommandRecord& record)
+uint8_t CommandChecksum(const CommandRecord& record, uint8_t mask)
 {
     uint8_t sum = 0;
     for (uint8_t b : record.bytes)
         sum = static_cast<uint8_t>(sum + b);
-    return static_cast<uint8_t>(sum ^ kChecksumMask);
+    return static_cast<uint8_t>(sum ^ mask);
 }
 
-FeatureReport BuildFeatureReport(const CommandRecord& record)
+FeatureReport BuildFeatureReport(const CommandRecord& record, uint8_t mask)
 {
     FeatureReport report{};
     std::copy_n(record.bytes.begin(), 7, report.begin() + 1);
-    report[8] = CommandChecksum(record);
+    report[8] = CommandChecksum(record, mask);
     return report;
 }
 

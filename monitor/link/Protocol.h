@@ -18,9 +18,10 @@ struct CommandRecord {
 
 using FeatureReport = std::array<uint8_t, protocol::kFeatureReportLength>;
 
-uint8_t CommandChecksum(const CommandRecord& record);
+// The byte sum of the 8 record bytes, XOR mask.
+uint8_t CommandChecksum(const CommandRecord& record, uint8_t mask = protocol::kChecksumMask);
 // Report ID 0, record bytes 0-6, then the checksum (byte 7 is counted but not sent).
-FeatureReport BuildFeatureReport(const CommandRecord& record);
+FeatureReport BuildFeatureReport(const CommandRecord& record, uint8_t mask = protocol::kChecksumMask);
 
 CommandRecord SelectProfileCommand(uint8_t profile);
 CommandRecord LinkStartCommand();

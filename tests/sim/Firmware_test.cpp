@@ -1,23 +1,19 @@
 // The emulated firmware, called directly: report checks, commands, answers, transfers, faults.
 
-#include "protocol/KestravaProtocol.h"
 #include "sim/Firmware.h"
+#include "tests/support/ChecksumExamples.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrava::sim {
 namespace {
 
-namespace proto = kestrava::protocol;
-
 // Report as the keyboard expects it, built from the report format: ID 0, 7 record bytes, checksum.
 std::vector<uint8_t> Command(std::vector<uint8_t> record) {
     record.resize(8, 0);
-    uint8_t sum = 0;
-    for (uint8_t b : record) sum = uint8_t(sum + b);
     std::vector<uint8_t> report(9, 0);
     for (size_t i = 0; i < 7; ++i) report[i + 1] = record[i];
-    report[8] = uint8_t(sum ^ proto::kChecksumMask);
+    report[8] = Checksum(std::span<const uint8_t, 8>(record.data(), 8));
     return report;
 }
 
@@ -25,6 +21,11 @@ std::vector<uint8_t> Data(uint8_t fill) {
     std::vector<uint8_t> report(65, fill);
     report[0] = 0;
     return report;
+}
+
+TEST(FirmwareChecksum, ChecksumOfTheExamplesUnderEachMask) {
+    for (const auto& example : test::kChecksumExamples)
+        EXPECT_EQ(Checksum(example.record, example.mask), example.checksum) << example.name;
 }
 
 class FirmwareTest : public ::testing::Test {
@@ -41,16 +42,12 @@ protected:
 
 // The example reports of the protocol description are accepted as they stand.
 TEST_F(FirmwareTest, ExampleReportsAreAccepted) {
-    struct Case { std::vector<uint8_t> bytes; uint8_t sum; } cases[] = {
-        {{0x00, 0x01, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00}, 0x03},
-        {{0x00, 0x02, 0xFF, 0x10, 0x01, 0x00, 0x00, 0x00}, 0x12},
-        {{0x00, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0x80},
-        {{0x00, 0x81, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, 0x81},
-        {{0x00, 0x11, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00}, 0x14},
+    const std::vector<uint8_t> records[] = {
+        {0x01, 0x02}, {0x02, 0xFF, 0x10, 0x01}, {0x80}, {0x81}, {0x11, 0x00, 0x02, 0x01},
     };
-    for (auto& c : cases) {
-        c.bytes.push_back(uint8_t(c.sum ^ proto::kChecksumMask));
-        EXPECT_TRUE(firmware_.SetFeature(c.bytes)) << HexBytes(c.bytes);
+    for (const auto& record : records) {
+        const auto report = Command(record);
+        EXPECT_TRUE(firmware_.SetFeature(report)) << HexBytes(report);
     }
     EXPECT_EQ(State().protocolErrors, 0);
     EXPECT_EQ(State().activeProfile, 2);

@@ -1,8 +1,8 @@
 // The keyboard's control commands and the state it prints.
 
-#include "protocol/KestravaProtocol.h"
 #include "platform/hid/VirtualHidWire.h"
 #include "sim/CommandLine.h"
+#include "sim/Firmware.h"
 #include "sim/SimKeyboard.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,11 @@
 namespace kestrava::sim {
 namespace {
 
-namespace proto = kestrava::protocol;
-
 std::vector<uint8_t> Command(std::vector<uint8_t> record) {
     record.resize(8, 0);
     std::vector<uint8_t> report(9, 0);
-    uint8_t sum = 0;
-    for (size_t i = 0; i < 8; ++i) sum = uint8_t(sum + record[i]);
     for (size_t i = 0; i < 7; ++i) report[i + 1] = record[i];
-    report[8] = uint8_t(sum ^ proto::kChecksumMask);
+    report[8] = sim::Checksum(std::span<const uint8_t, 8>(record.data(), 8));
     return report;
 }
 

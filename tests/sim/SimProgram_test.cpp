@@ -3,6 +3,7 @@
 #include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
+#include "sim/Firmware.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST_F(SimProgramTest, ServesWithFaultsFromItsCommandLineAndEndsCleanly) {
                                 HidAccess::ReadWrite, nullptr);
     ASSERT_TRUE(feature);
     std::vector<uint8_t> question{0, protocol::kCmdGetFwVersion, 0, 0, 0, 0, 0, 0,
-                                  uint8_t(protocol::kCmdGetFwVersion ^ protocol::kChecksumMask)};
+                                  sim::Checksum(std::array<uint8_t, 8>{protocol::kCmdGetFwVersion})};
     std::vector<uint8_t> answer(9, 0);
     EXPECT_TRUE(feature->SetFeature(question));
     EXPECT_FALSE(feature->GetFeature(answer)) << "--no-answer";

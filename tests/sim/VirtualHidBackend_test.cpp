@@ -1,8 +1,8 @@
 // The virtual HID backend against a served keyboard, through the real socket.
 
-#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
+#include "sim/Firmware.h"
 #include "tests/sim/SimServerFixture.h"
 
 #include <poll.h>
@@ -17,17 +17,12 @@
 namespace kestrava::sim {
 namespace {
 
-namespace proto = kestrava::protocol;
-
-std::vector<uint8_t> Command(std::initializer_list<uint8_t> record) {
+std::vector<uint8_t> Command(std::initializer_list<uint8_t> bytes) {
+    std::array<uint8_t, 8> record{};
+    std::copy(bytes.begin(), bytes.end(), record.begin());
     std::vector<uint8_t> report(9, 0);
-    uint8_t sum = 0;
-    size_t i = 1;
-    for (uint8_t b : record) {
-        report[i++] = b;
-        sum = uint8_t(sum + b);
-    }
-    report[8] = uint8_t(sum ^ proto::kChecksumMask);
+    std::copy_n(record.begin(), 7, report.begin() + 1);
+    report[8] = sim::Checksum(record);
     return report;
 }
 
@@ -123,7 +118,7 @@ TEST_F(VirtualHidBackendTest, QuestionsAreAnsweredOnTheFeatureCollection) {
     ASSERT_TRUE(feature->SetFeature(Command({0x80})));
     std::vector<uint8_t> answer(9, 0);
     ASSERT_TRUE(feature->GetFeature(answer));
-    EXPECT_EQ(answer, (std::vector<uint8_t>{0, 0x80, 1, 7, 0, 0, 0, 0, uint8_t(0x88 ^ proto::kChecksumMask)}));
+    EXPECT_EQ(answer, (std::vector<uint8_t>{0, 0x80, 1, 7, 0, 0, 0, 0, sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})}));
 
     ASSERT_TRUE(feature->SetFeature(Command({0x01, 2})));
     ASSERT_TRUE(feature->SetFeature(Command({0x81})));

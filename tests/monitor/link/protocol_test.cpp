@@ -4,6 +4,7 @@
 #include "monitor/link/Discovery.h"
 #include "monitor/link/Protocol.h"
 #include "tests/monitor/link/FakeHid.h"
+#include "tests/support/ChecksumExamples.h"
 
 namespace kestrava {
 namespace {
@@ -19,10 +20,7 @@ Bytes Report(const CommandRecord& record)
     return {r.begin(), r.end()};
 }
 
-uint8_t Checked(uint8_t sum)
-{
-    return static_cast<uint8_t>(sum ^ protocol::kChecksumMask);
-}
+constexpr uint8_t kMask = 0xA5;  // not the shipped mask, so a checksum without the XOR shows
 
 struct ExampleReport {
     const char* name;
@@ -33,34 +31,37 @@ struct ExampleReport {
 TEST(CommandReports, MatchTheExampleReports)
 {
     const ExampleReport examples[] = {
-        {"SelectProfile 2", SelectProfileCommand(2), {0, 0x01, 0x02, 0, 0, 0, 0, 0, Checked(0x03)}},
-        {"LinkStart", LinkStartCommand(), {0, 0x02, 0xFF, 0x10, 0x01, 0, 0, 0, Checked(0x12)}},
-        {"GetFwVersion", QuestionCommand(0x80), {0, 0x80, 0, 0, 0, 0, 0, 0, Checked(0x80)}},
-        {"ReadCurProfile", QuestionCommand(0x81), {0, 0x81, 0, 0, 0, 0, 0, 0, Checked(0x81)}},
-        {"SetKeyMatrix 1", SetKeyMatrixHeader(1), {0, 0x0C, 0x01, 0, 0x0A, 0, 0, 0, Checked(0x17)}},
-        {"SetTKeyMacro2KB 1/3", SetTKeyMacro2KBHeader(1, 3), {0, 0x10, 0, 0x09, 0x02, 0, 0, 0, Checked(0x1B)}},
-        {"SetReportRate 2/1", SetReportRateCommand(2, 1), {0, 0x11, 0, 0x02, 0x01, 0, 0, 0, Checked(0x14)}},
-        {"SetDefineKeymatrix 3", SetDefineKeymatrixHeader(3), {0, 0x0D, 0x03, 0, 0x02, 0, 0, 0, Checked(0x12)}},
-        {"SetLightEffect 1/4/2", SetLightEffectCommand(1, 4, 2), {0, 0x07, 0x01, 0, 0x04, 0, 0x02, 0, Checked(0x0E)}},
+        {"SelectProfile 2", SelectProfileCommand(2), {0, 0x01, 0x02, 0, 0, 0, 0, 0, 0xA6}},
+        {"LinkStart", LinkStartCommand(), {0, 0x02, 0xFF, 0x10, 0x01, 0, 0, 0, 0xB7}},
+        {"GetFwVersion", QuestionCommand(0x80), {0, 0x80, 0, 0, 0, 0, 0, 0, 0x25}},
+        {"ReadCurProfile", QuestionCommand(0x81), {0, 0x81, 0, 0, 0, 0, 0, 0, 0x24}},
+        {"SetKeyMatrix 1", SetKeyMatrixHeader(1), {0, 0x0C, 0x01, 0, 0x0A, 0, 0, 0, 0xB2}},
+        {"SetTKeyMacro2KB 1/3", SetTKeyMacro2KBHeader(1, 3), {0, 0x10, 0, 0x09, 0x02, 0, 0, 0, 0xBE}},
+        {"SetReportRate 2/1", SetReportRateCommand(2, 1), {0, 0x11, 0, 0x02, 0x01, 0, 0, 0, 0xB1}},
+        {"SetDefineKeymatrix 3", SetDefineKeymatrixHeader(3), {0, 0x0D, 0x03, 0, 0x02, 0, 0, 0, 0xB7}},
+        {"SetLightEffect 1/4/2", SetLightEffectCommand(1, 4, 2), {0, 0x07, 0x01, 0, 0x04, 0, 0x02, 0, 0xAB}},
     };
-    for (const auto& example : examples)
-        EXPECT_EQ(Report(example.record), example.expected) << example.name;
+    for (const auto& example : examples) {
+        FeatureReport report = BuildFeatureReport(example.record, kMask);
+        EXPECT_EQ(Bytes(report.begin(), report.end()), example.expected) << example.name;
+    }
 }
 
 TEST(CommandReports, ReservedByteIsCountedButNotSent)
 {
     CommandRecord record = SelectProfileCommand(1);
     record.bytes[7] = 0xF0;
-    Bytes report = Report(record);
+    FeatureReport report = BuildFeatureReport(record, kMask);
     EXPECT_EQ(report[7], 0);
-    EXPECT_EQ(report[8], Checked(0xF2));
+    EXPECT_EQ(report[8], 0x57);
 }
 
-TEST(CommandReports, ChecksumWrapsAround)
+TEST(CommandReports, ChecksumOfTheExamplesUnderEachMask)
 {
-    CommandRecord record;
-    record.bytes.fill(0xFF);
-    EXPECT_EQ(CommandChecksum(record), Checked(0xF8));
+    for (const auto& example : test::kChecksumExamples) {
+        CommandRecord record{example.record};
+        EXPECT_EQ(CommandChecksum(record, example.mask), example.checksum) << example.name;
+    }
 }
 
 class LinkFixture : public ::testing::Test {
