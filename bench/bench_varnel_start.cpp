@@ -13,6 +13,7 @@
 
 #include "configurator/shell/CVarnelDlg.h"
 #include "configurator/skin/SkinnedWindow.h"
+#include "platform/base/ProgramFolder.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BM_MainWindowToFirstPaint(benchmark::State& state) {
     std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     std::filesystem::create_directories(root / "settings" / "config");
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
-    kestrava::SetProgramFolder(QStringLiteral(KESTRAVA_BIN_DIR "/"));
+    kestrava::SetProgramFolder(KESTRAVA_BIN_DIR);
 
     for (auto _ : state) {
         kestrava::VarnelOptions options;

@@ -3,7 +3,7 @@
 
 #include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
-#include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/VirtualHidServer.h"
 #include "sim/Firmware.h"
 #include "sim/SimKeyboard.h"
 

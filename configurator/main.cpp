@@ -5,16 +5,15 @@
 #include <cstring>
 
 #include "configurator/shell/CVarnelDlg.h"
-#include "configurator/skin/SkinnedWindow.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/ProgramFolder.h"
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--debug") == 0) kestrava::EnableDebugOutput(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
-    kestrava::SetProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-    QApplication::setWindowIcon(QIcon(kestrava::ProgramFolder() + QStringLiteral("kestrava.png")));
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
     kestrava::CVarnelDlg window;
     window.exec();
     return 0;

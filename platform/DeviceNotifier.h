@@ -1,6 +1,6 @@
 #pragma once
-// HID devices arriving and leaving: hidraw nodes through udev, and any other source of plug
-// events (the virtual keyboard) through the same signals.
+// HID devices arriving and leaving: hidraw nodes through udev, and a HID backend's own plug
+// events (the virtual keyboard's) through the same signals.
 
 #include <QObject>
 #include <QString>
@@ -28,9 +28,9 @@ public:
     // returns false; the other sources still work.
     bool WatchHidraw();
 
-    // Watches the virtual keyboard's plug and unplug, named "kestrava-sim", when backend is the
-    // virtual keyboard's; false for any other backend. The backend must outlive this notifier.
-    bool WatchVirtualKeyboard(HidBackend& backend);
+    // Watches the backend's own plug events; false when it has none (the machine's devices come
+    // through WatchHidraw). The backend must outlive this notifier.
+    bool WatchBackend(HidBackend& backend);
 
     // Watches a source whose descriptor becomes readable when changes are waiting; take() returns
     // them (and makes the descriptor quiet again). The descriptor stays the source's.

@@ -1,10 +1,11 @@
 #pragma once
-// The shared settings block: one SettingsRecord that an outside program may offer to ours, with
+// The shared settings block: one settings record that an outside program may offer to ours, with
 // the lock it is guarded by. We only ever open it, never create it, and use it only when it
-// belongs to this user, nobody else may write it and it is large enough for the record.
+// belongs to this user, nobody else may write it and it is large enough for the record. What the
+// record holds is the caller's business; here it is a size and bytes.
 
-#include "settings/SettingsRecord.h"
-
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace kestrava {
@@ -21,7 +22,7 @@ public:
     static constexpr const char* kBlockName = "/Kestrava_Gaming_Keyboard_RGB_Mutex_Data";
     static constexpr const char* kLockName = "/Z17_Gaming_Keyboard_Mutex_Object";
 
-    SharedSettingsBlock() = default;
+    explicit SharedSettingsBlock(size_t recordSize) : recordSize_(recordSize) {}
     ~SharedSettingsBlock();
     SharedSettingsBlock(const SharedSettingsBlock&) = delete;
     SharedSettingsBlock& operator=(const SharedSettingsBlock&) = delete;
@@ -31,15 +32,17 @@ public:
     bool IsAvailable() const { return view_ != nullptr; }
 
     // Whole-record copies under the block's lock, waiting for it without time-out. False when the
-    // block is not available or the lock could not be taken; nothing is copied then.
-    bool Read(SettingsRecord& record);
-    bool Write(const SettingsRecord& record);
+    // block is not available, the span is not one record or the lock could not be taken; nothing
+    // is copied then.
+    bool Read(std::span<std::byte> record);
+    bool Write(std::span<const std::byte> record);
 
 private:
     void Close();
     bool Lock();
     void Unlock();
 
+    const size_t recordSize_;
     void* view_ = nullptr;
     void* lock_ = nullptr;  // sem_t*
 };

@@ -17,6 +17,7 @@ constexpr uint16_t kCollectionUsage = 0x0001;
 
 // Report sizes include the report ID byte (always 0 for host-to-keyboard reports).
 constexpr size_t kFeatureReportLength = 9;
+constexpr size_t kInputReportLength = 9;
 constexpr size_t kBulkReportLength = 65;
 constexpr size_t kBulkChunkBytes = kBulkReportLength - 1;
 constexpr size_t kCommandRecordSize = 8;

@@ -1,7 +1,7 @@
 #include "sim/CommandLine.h"
 
 #include "platform/hid/linux/FrameSocket.h"
-#include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/VirtualHidServer.h"
 #include "sim/SimKeyboard.h"
 
 #include <atomic>

@@ -1,7 +1,6 @@
 #include "sim/Firmware.h"
 
 #include "protocol/KestravaProtocol.h"
-#include "platform/hid/VirtualHidWire.h"
 
 #include <chrono>
 #include <cstdio>
@@ -301,7 +300,7 @@ void Firmware::RecordInput(std::span<const uint8_t> report) { Record("input", re
 
 std::vector<uint8_t> Firmware::PressProfileKey(uint8_t profile) {
     if (profile < kProfiles) state_.activeProfile = profile;
-    std::vector<uint8_t> report(wire::kVirtualInputReportLength, 0);
+    std::vector<uint8_t> report(proto::kInputReportLength, 0);
     std::copy(std::begin(proto::kProfileSwitchPrefix), std::end(proto::kProfileSwitchPrefix), report.begin());
     report[3] = profile;
     RecordInput(report);

@@ -9,6 +9,9 @@
 #include <sstream>
 
 namespace kestrava::sim {
+
+// The virtual input collection carries the firmware's input reports whole.
+static_assert(wire::kVirtualInputReportLength == protocol::kInputReportLength);
 namespace {
 
 namespace proto = kestrava::protocol;

@@ -2,7 +2,7 @@
 // The virtual keyboard as the socket server sees it: two collections, plug state, the firmware,
 // and the control commands of the kestrava-sim command line.
 
-#include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/VirtualHidServer.h"
 #include "sim/Firmware.h"
 
 #include <ostream>

@@ -19,6 +19,7 @@
 #include "platform/SharedSettingsBlock.h"
 #include "platform/Shell.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/ProgramFolder.h"
 #include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
@@ -74,7 +75,7 @@ void ReleaseMouseCapture() {
 CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
     : SkinnedWindow(parent),
       options_(std::move(options)),
-      block_(std::make_unique<SharedSettingsBlock>()),
+      block_(std::make_unique<SharedSettingsBlock>(sizeof(SettingsRecord))),
       endpoint_(new Endpoint(this)),
       keyGuard_(new KeyGuard(this)) {
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
@@ -322,7 +323,7 @@ void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
     Post(kMonitorTitle, kWmApplyAllSetting, wParam, lParam);
 }
 
-void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + kMonitorProgram); }
+void CVarnelDlg::StartMonitorProgram() { StartProgram(QString::fromStdString(ProgramFolder()) + kMonitorProgram); }
 
 void CVarnelDlg::StartNoMonitorTimer() { timer1_.start(); }
 

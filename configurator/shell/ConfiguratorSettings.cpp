@@ -1,6 +1,8 @@
 #include "configurator/shell/ConfiguratorSettings.h"
 
 #include <cstring>
+#include <span>
+#include <utility>
 #include <system_error>
 
 #include "platform/SharedSettingsBlock.h"
@@ -10,6 +12,12 @@
 
 namespace kestrava {
 namespace {
+
+// The outside program lays the record out as we do.
+static_assert(sizeof(SettingsRecord) == 107576);
+
+std::span<std::byte> Bytes(SettingsRecord& record) { return std::as_writable_bytes(std::span(&record, 1)); }
+std::span<const std::byte> Bytes(const SettingsRecord& record) { return std::as_bytes(std::span(&record, 1)); }
 
 std::u16string_view FieldText(const char16_t* field, std::size_t units) {
     std::size_t length = 0;
@@ -75,7 +83,7 @@ void ConfiguratorSettings::StartUp() {
     DebugOut(folder_);
     DebugOut("\n");
     ClearRecord(*applied_);
-    if (block_ && block_->IsAvailable() && block_->Read(*applied_)) {
+    if (block_ && block_->IsAvailable() && block_->Read(Bytes(*applied_))) {
         ClearChangeFlags(*applied_);
     } else {
         LoadAllSettings(*applied_, folder_);
@@ -107,7 +115,7 @@ void ConfiguratorSettings::ApplySettings(int mode) {
     }
     if (mode != kApplyAfterReset) ComputeChangeFlags(*working_, *applied_);
     SyncMacroKeysFromLibrary();
-    if (block_ && block_->IsAvailable()) block_->Write(*working_);
+    if (block_ && block_->IsAvailable()) block_->Write(Bytes(std::as_const(*working_)));
     SaveAllSettings(*working_, folder_);
     ClearChangeFlags(*working_);
     std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));

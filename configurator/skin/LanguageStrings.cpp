@@ -1,8 +1,5 @@
 #include "configurator/skin/LanguageStrings.h"
 
-#include <QLocale>
-
-#include "configurator/skin/SkinnedWindow.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {
@@ -32,7 +29,7 @@ void LoadLanguageStrings(const StringTable& table) {
 }
 
 StringTable ProgramStringTable() {
-    return StringTable::FromFolder(ProgramFolder() + QStringLiteral("lang/"), LanguageCode(QLocale::system()));
+    return StringTable::ForProgram();
 }
 
 void LoadLanguageStrings() { LoadLanguageStrings(ProgramStringTable()); }

@@ -1,6 +1,5 @@
 #include "configurator/skin/SkinnedWindow.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,17 +7,13 @@
 #include <QWindow>
 
 #include "configurator/skin/SkinPicture.h"
+#include "platform/base/ProgramFolder.h"
 
 #include <iterator>
 
 namespace kestrava {
 
 namespace {
-
-QString& ProgramFolderValue() {
-    static QString folder;
-    return folder;
-}
 
 QString PicturePath(const QString& skinFolder, QString value) {
     // Skin files written on Windows separate folders with '\'.
@@ -27,16 +22,6 @@ QString PicturePath(const QString& skinFolder, QString value) {
 }
 
 }  // namespace
-
-QString ProgramFolder() {
-    QString& folder = ProgramFolderValue();
-    if (folder.isEmpty()) folder = QCoreApplication::applicationDirPath() + u'/';
-    return folder;
-}
-
-void SetProgramFolder(const QString& folder) {
-    ProgramFolderValue() = folder.endsWith(u'/') || folder.isEmpty() ? folder : folder + u'/';
-}
 
 CBitmapBtn* CreateSkinButton(QWidget* parent, const SkinButtonPos& entry, const QImage& normal,
                              const QImage& over, const QImage& down, const QImage& disabled) {
@@ -66,7 +51,7 @@ SkinnedWindow::~SkinnedWindow() = default;
 
 void SkinnedWindow::LoadWindowSkin(const QString& skinFileName, const std::function<void()>& placeControls,
                                    const QString& disabledKey) {
-    const QString folder = ProgramFolder();
+    const QString folder = QString::fromStdString(ProgramFolder());
     LoadWindowSkinFrom(folder + skinFileName, folder + QStringLiteral("Skins/"), placeControls, disabledKey);
 }
 

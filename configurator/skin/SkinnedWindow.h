@@ -18,10 +18,6 @@
 
 namespace kestrava {
 
-// The running program's folder with a trailing '/', kept once for the whole process.
-QString ProgramFolder();
-void SetProgramFolder(const QString& folder);
-
 // The skin file names of the windows, relative to the program folder.
 inline constexpr char kMainWindowSkin[] = "Skins/skin_Config.ini";
 inline constexpr char kMainPanelSkin[] = "Skins/skin_main.ini";

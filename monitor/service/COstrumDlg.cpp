@@ -7,6 +7,7 @@
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/SystemAdapters.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/ProgramFolder.h"
 #include "platform/hid/HidBackendFactory.h"
 #include "platform/text/StringTable.h"
 #include "protocol/ProgramMessages.h"
@@ -88,7 +89,7 @@ void COstrumDlg::OnMessage(quint32 message, quint64 wParam, qint64 lParam) {
 
 void COstrumDlg::OpenConfigurator() {
     if (m_peers.Exists(kConfiguratorTitle)) return;  // a running configurator is not brought forward
-    m_shell->StartProgram(QCoreApplication::applicationDirPath() + "/" + kConfiguratorProgram);
+    m_shell->StartProgram(QString::fromStdString(ProgramFolder()) + kConfiguratorProgram);
 }
 
 void COstrumDlg::ExitFromTray() {

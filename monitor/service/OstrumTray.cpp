@@ -1,6 +1,5 @@
 #include "monitor/service/OstrumTray.h"
 
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -8,13 +7,14 @@
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/TrayText.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/ProgramFolder.h"
 
 namespace kestrava::ostrum {
 namespace {
 
 // The product's icon beside the program; a "K" on the theme colour when it is missing.
 QIcon MonitorIcon() {
-    const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/kestrava.png");
+    const QString file = QString::fromStdString(ProgramFolder()) + QStringLiteral("kestrava.png");
     if (QPixmap picture(file); !picture.isNull()) return QIcon(picture);
     QPixmap pixmap(32, 32);
     pixmap.fill(QColor(0xB2, 0x51, 0x0A));

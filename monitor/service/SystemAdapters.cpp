@@ -19,7 +19,7 @@ struct SystemEvents::Sources {
 SystemEvents::SystemEvents(HidBackend& backend, QObject* parent)
     : QObject(parent), m_sources(std::make_unique<Sources>()) {
     m_sources->devices.WatchHidraw();
-    m_sources->devices.WatchVirtualKeyboard(backend);  // its plug and unplug reach the same handlers
+    m_sources->devices.WatchBackend(backend);  // the virtual keyboard's plug and unplug reach the same handlers
     connect(&m_sources->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
     connect(&m_sources->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
     connect(&m_sources->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);

@@ -52,6 +52,13 @@ public:
     virtual void CancelRead() = 0;
 };
 
+// A device of the backend's own arriving or leaving, which the machine's device list (udev)
+// does not report: the virtual keyboard's plug and unplug.
+struct HidPlugEvent {
+    bool plugged = false;
+    std::string device;  // for debug lines
+};
+
 class HidBackend {
 public:
     virtual ~HidBackend() = default;
@@ -60,6 +67,12 @@ public:
     // Whether this user may open the collection, without opening it for use.
     virtual HidError Probe(const std::string& path) = 0;
     virtual std::unique_ptr<HidDevice> Open(const std::string& path, HidAccess access, HidError* error) = 0;
+
+    // The backend's own plug events. StartWatchingPlugs gives a descriptor (still the backend's)
+    // that is readable whenever events wait, or -1 when the backend has none of its own;
+    // TakePlugEvents empties the queue and makes the descriptor quiet again.
+    virtual int StartWatchingPlugs() { return -1; }
+    virtual std::vector<HidPlugEvent> TakePlugEvents() { return {}; }
 };
 
 }  // namespace kestrava

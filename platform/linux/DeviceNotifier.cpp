@@ -1,7 +1,7 @@
 #include "platform/DeviceNotifier.h"
 
 #include "platform/base/DebugOut.h"
-#include "platform/hid/linux/VirtualHidBackend.h"
+#include "platform/hid/HidBackend.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -68,19 +68,13 @@ bool DeviceNotifier::WatchHidraw() {
     return true;
 }
 
-bool DeviceNotifier::WatchVirtualKeyboard(HidBackend& hid) {
-    auto* virtualKeyboard = dynamic_cast<VirtualHidBackend*>(&hid);
-    if (!virtualKeyboard) return false;
-    VirtualHidBackend& backend = *virtualKeyboard;
-    int fd = backend.StartWatching();
-    if (fd < 0) {
-        DebugOut("DeviceNotifier: cannot watch the virtual keyboard");
-        return false;
-    }
+bool DeviceNotifier::WatchBackend(HidBackend& backend) {
+    const int fd = backend.StartWatchingPlugs();
+    if (fd < 0) return false;
     WatchSource(fd, [&backend] {
         std::vector<DeviceChange> changes;
-        for (const VirtualPlugEvent& event : backend.TakePlugEvents())
-            changes.push_back({event.plugged, QStringLiteral("kestrava-sim")});
+        for (const HidPlugEvent& event : backend.TakePlugEvents())
+            changes.push_back({event.plugged, QString::fromStdString(event.device)});
         return changes;
     });
     return true;

@@ -13,9 +13,6 @@
 namespace kestrava {
 namespace {
 
-constexpr size_t kRecordSize = sizeof(SettingsRecord);
-static_assert(kRecordSize == 107576);
-
 // Another user's block, or one others may write, could feed or change our settings behind
 // our back.
 bool Trusted(const struct stat& st) {
@@ -42,7 +39,7 @@ SharedSettingsBlock::~SharedSettingsBlock() {
 }
 
 void SharedSettingsBlock::Close() {
-    if (view_) munmap(view_, kRecordSize);
+    if (view_) munmap(view_, recordSize_);
     if (lock_) sem_close(static_cast<sem_t*>(lock_));
     view_ = nullptr;
     lock_ = nullptr;
@@ -64,7 +61,7 @@ SharedSettingsBlock::OpenResult SharedSettingsBlock::Open(const std::string& blo
         close(fd);
         return OpenResult::Refused;
     }
-    if (st.st_size < static_cast<off_t>(kRecordSize)) {
+    if (recordSize_ == 0 || st.st_size < static_cast<off_t>(recordSize_)) {
         DebugOut("SharedSettingsBlock: block too small, not used");
         close(fd);
         return OpenResult::Refused;
@@ -82,7 +79,7 @@ SharedSettingsBlock::OpenResult SharedSettingsBlock::Open(const std::string& blo
         close(fd);
         return OpenResult::Absent;
     }
-    void* view = mmap(nullptr, kRecordSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* view = mmap(nullptr, recordSize_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     close(fd);
     if (view == MAP_FAILED) {
         sem_close(lock);
@@ -106,16 +103,16 @@ void SharedSettingsBlock::Unlock() {
     sem_post(static_cast<sem_t*>(lock_));
 }
 
-bool SharedSettingsBlock::Read(SettingsRecord& record) {
-    if (!view_ || !Lock()) return false;
-    std::memcpy(&record, view_, kRecordSize);
+bool SharedSettingsBlock::Read(std::span<std::byte> record) {
+    if (!view_ || record.size() != recordSize_ || !Lock()) return false;
+    std::memcpy(record.data(), view_, recordSize_);
     Unlock();
     return true;
 }
 
-bool SharedSettingsBlock::Write(const SettingsRecord& record) {
-    if (!view_ || !Lock()) return false;
-    std::memcpy(view_, &record, kRecordSize);
+bool SharedSettingsBlock::Write(std::span<const std::byte> record) {
+    if (!view_ || record.size() != recordSize_ || !Lock()) return false;
+    std::memcpy(view_, record.data(), recordSize_);
     Unlock();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/text/StringTable.h"
 
-#include <QCoreApplication>
+#include "platform/base/ProgramFolder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -88,8 +89,7 @@ StringTable StringTable::FromFolder(const QString& folder, const QString& langua
 }
 
 StringTable StringTable::ForProgram() {
-    return FromFolder(QCoreApplication::applicationDirPath() + QStringLiteral("/lang/"),
-                      LanguageCode(QLocale::system()));
+    return FromFolder(QString::fromStdString(ProgramFolder()) + QStringLiteral("lang/"), LanguageCode(QLocale::system()));
 }
 
 QString StringTable::Text(int number) const { return texts_.value(number); }

@@ -8,6 +8,7 @@
 
 #include "protocol/ProgramMessages.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 namespace {
@@ -37,9 +38,9 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
     ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
     ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
 
-    EXPECT_TRUE(WaitUntil([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
+    EXPECT_TRUE(test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
         << desktop.ConfiguratorOutput().toStdString();
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(test::WaitFor([&] {
         QFile config(desktop.SettingsFolder() + "config.ini");
         return config.open(QIODevice::ReadOnly) && config.readAll().contains("CurrentProfile=2");
     }));

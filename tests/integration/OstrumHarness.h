@@ -23,6 +23,7 @@
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::ostrum::integration {
 
@@ -36,16 +37,7 @@ inline void EnsureApp() {
     new QCoreApplication(argc, argv);
 }
 
-template <typename Done>
-bool WaitFor(Done done, int limitMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return done();
-}
+using test::WaitFor;
 
 class OstrumHarness : public ::testing::Test {
 protected:

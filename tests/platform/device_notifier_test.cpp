@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -77,6 +78,52 @@ TEST(DeviceNotifierTest, OtherSourcesReportThroughTheSameSignals) {
                                                      "+kestrava-sim", "changed"}));
 }
 
+// A backend with plug events of its own, fed by the test through a pipe.
+class PlugBackend : public HidBackend {
+public:
+    PlugBackend() { EXPECT_EQ(pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
+    ~PlugBackend() override {
+        close(fds_[0]);
+        close(fds_[1]);
+    }
+    bool Enumerate(std::vector<HidCollectionInfo>&) override { return true; }
+    HidError Probe(const std::string&) override { return HidError::NotFound; }
+    std::unique_ptr<HidDevice> Open(const std::string&, HidAccess, HidError*) override { return nullptr; }
+    int StartWatchingPlugs() override { return fds_[0]; }
+    std::vector<HidPlugEvent> TakePlugEvents() override {
+        char drain[16];
+        while (read(fds_[0], drain, sizeof drain) > 0) {}
+        return std::exchange(waiting_, {});
+    }
+    void Push(std::vector<HidPlugEvent> events) {
+        waiting_ = std::move(events);
+        ASSERT_EQ(write(fds_[1], "x", 1), 1);
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+    std::vector<HidPlugEvent> waiting_;
+};
+
+class NoPlugBackend : public PlugBackend {
+public:
+    int StartWatchingPlugs() override { return HidBackend::StartWatchingPlugs(); }
+};
+
+TEST(DeviceNotifierTest, BackendPlugEventsBecomeTheSameSignals) {
+    test::App();
+    PlugBackend backend;
+    DeviceNotifier notifier;
+    SignalLog log(notifier);
+    ASSERT_TRUE(notifier.WatchBackend(backend));
+    backend.Push({{true, "dev-a"}, {false, "dev-a"}, {true, "dev-b"}});
+    ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 6; }));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"+dev-a", "changed", "-dev-a", "changed", "+dev-b", "changed"}));
+
+    NoPlugBackend quiet;
+    EXPECT_FALSE(notifier.WatchBackend(quiet)) << "a backend without plug events of its own";
+}
+
 // The real kestrava-sim, plugged and unplugged from its own command line.
 TEST(DeviceNotifierTest, ReportsPlugAndUnplugOfTheVirtualKeyboard) {
     test::App();
@@ -90,7 +137,7 @@ TEST(DeviceNotifierTest, ReportsPlugAndUnplugOfTheVirtualKeyboard) {
     VirtualHidBackend backend(socket.toStdString());
     DeviceNotifier notifier;
     SignalLog log(notifier);
-    ASSERT_TRUE(notifier.WatchVirtualKeyboard(backend));
+    ASSERT_TRUE(notifier.WatchBackend(backend));
     ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 2; }));
     EXPECT_EQ(QProcess::execute(sim, {"unplug", "--socket", socket}), 0);
     ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 4; }));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <semaphore.h>
 #include <string>
+#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +17,9 @@ namespace kestrava {
 namespace {
 
 using Result = SharedSettingsBlock::OpenResult;
-constexpr off_t kSize = sizeof(SettingsRecord);
+constexpr size_t kRecordSize = 1000;
+constexpr off_t kSize = kRecordSize;
+using Record = std::vector<std::byte>;
 
 // Plays the outside program that creates the block and its lock.
 class OutsideBlock {
@@ -48,13 +51,13 @@ public:
     Result OpenWith(SharedSettingsBlock& block) { return block.Open(block_, lock_); }
 
     // The outside program's own view of the block.
-    void WithView(const std::function<void(SettingsRecord&)>& use) {
+    void WithView(const std::function<void(std::byte*)>& use) {
         int fd = shm_open(block_.c_str(), O_RDWR, 0);
         ASSERT_GE(fd, 0);
         void* view = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
         ASSERT_NE(view, MAP_FAILED);
-        use(*static_cast<SettingsRecord*>(view));
+        use(static_cast<std::byte*>(view));
         munmap(view, kSize);
     }
     int LockValue() {
@@ -98,10 +101,10 @@ TEST(SharedSettingsBlockTest, UsedOnlyWhenPrivateToThisUserAndLargeEnough) {
         OutsideBlock outside;
         if (c.block) outside.CreateBlock(c.blockMode, c.size);
         if (c.lock) outside.CreateLock(c.lockMode);
-        SharedSettingsBlock block;
+        SharedSettingsBlock block(kRecordSize);
         EXPECT_EQ(outside.OpenWith(block), c.expected);
         EXPECT_EQ(block.IsAvailable(), c.expected == Result::Opened);
-        SettingsRecord record{};
+        Record record(kRecordSize);
         EXPECT_EQ(block.Read(record), c.expected == Result::Opened);
     }
 }
@@ -111,42 +114,56 @@ TEST(SharedSettingsBlockTest, RefusedWhenAnotherUserOwnsIt) {
     OutsideBlock outside;
     outside.CreateBlock(0600, kSize, 65534);
     outside.CreateLock(0600);
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(kRecordSize);
     EXPECT_EQ(outside.OpenWith(block), Result::Refused);
 }
 
 TEST(SharedSettingsBlockTest, NeverCreatesTheBlock) {
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(kRecordSize);
     EXPECT_EQ(block.Open("/kestrava-test-nothing", "/kestrava-test-nothing-lock"), Result::Absent);
     EXPECT_LT(shm_open("/kestrava-test-nothing", O_RDONLY, 0), 0);
-    EXPECT_EQ(SharedSettingsBlock().Open("no-slash", "/x"), Result::Absent);
+    EXPECT_EQ(block.Open("no-slash", "/x"), Result::Absent);
 }
 
 TEST(SharedSettingsBlockTest, CopiesWholeRecordsAndReleasesTheLock) {
     OutsideBlock outside;
-    outside.CreateBlock(0600, kSize);
+    outside.CreateBlock(0600, kSize + 24);
     outside.CreateLock(0600);
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(kRecordSize);
     ASSERT_EQ(outside.OpenWith(block), Result::Opened);
 
-    auto written = std::make_unique<SettingsRecord>();
-    std::memset(written.get(), 0x5A, sizeof(SettingsRecord));
-    written->CurrentProfile = 2;
-    written->KeyboardPlugIn = 1;
-    ASSERT_TRUE(block.Write(*written));
+    Record written(kRecordSize);
+    for (size_t i = 0; i < written.size(); ++i) written[i] = std::byte(i * 7);
+    ASSERT_TRUE(block.Write(written));
     EXPECT_EQ(outside.LockValue(), 1);
-    outside.WithView([&](SettingsRecord& view) {
-        EXPECT_EQ(std::memcmp(&view, written.get(), sizeof(SettingsRecord)), 0);
-        view.CurrentProfile = 3;
-        view.KeyboardPlugIn = 0;
+    outside.WithView([&](std::byte* view) {
+        EXPECT_EQ(std::memcmp(view, written.data(), kRecordSize), 0);
+        EXPECT_EQ(view[kRecordSize], std::byte{0}) << "nothing beyond the record is written";
+        view[0] = std::byte{0xEE};
+        view[kRecordSize - 1] = std::byte{0xDD};
     });
 
-    auto read = std::make_unique<SettingsRecord>();
-    ASSERT_TRUE(block.Read(*read));
+    Record read(kRecordSize);
+    ASSERT_TRUE(block.Read(read));
     EXPECT_EQ(outside.LockValue(), 1);
-    EXPECT_EQ(read->CurrentProfile, 3);
-    EXPECT_EQ(read->KeyboardPlugIn, 0);
-    EXPECT_EQ(std::memcmp(&read->Profiles, &written->Profiles, sizeof(written->Profiles)), 0);
+    written.front() = std::byte{0xEE};
+    written.back() = std::byte{0xDD};
+    EXPECT_EQ(read, written);
+}
+
+TEST(SharedSettingsBlockTest, OnlyWholeRecordsAreCopied) {
+    OutsideBlock outside;
+    outside.CreateBlock(0600, kSize);
+    outside.CreateLock(0600);
+    SharedSettingsBlock block(kRecordSize);
+    ASSERT_EQ(outside.OpenWith(block), Result::Opened);
+    for (size_t size : {kRecordSize - 1, kRecordSize + 1, size_t{0}}) {
+        Record wrong(size, std::byte{1});
+        EXPECT_FALSE(block.Write(wrong)) << size;
+        EXPECT_FALSE(block.Read(wrong)) << size;
+        EXPECT_EQ(wrong, Record(size, std::byte{1})) << size;
+    }
+    EXPECT_EQ(outside.LockValue(), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// A fresh folder per test, removed afterwards, so tests never touch the user's settings.
+// Files in the tests' own folders, so tests never touch the user's settings.
 
 #include <gtest/gtest.h>
 
@@ -7,36 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/PrivateFolder.h"
+
 namespace kestrava::testing {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kestrava-settings-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return path_; }
-    // The form the settings functions take: ends with '/'.
-    std::string Folder() const { return path_.string() + "/"; }
-    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempFolder = test::PrivateFolder;
 
 inline std::string ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 #include "sim/Firmware.h"
+#include "tests/support/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,6 @@ class SimProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "kestrava-sim is not built";
-        char pattern[] = "/tmp/kestrava-sim-program.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         socket_ = folder_ + "/sim.socket";
     }
     void TearDown() override {
@@ -35,7 +33,6 @@ protected:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        if (!folder_.empty()) std::filesystem::remove_all(folder_);
     }
 
     void Serve(std::vector<std::string> options) {
@@ -55,7 +52,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string folder_;
+    test::PrivateFolder privateFolder_{"kestrava-sim-program"};
+    std::string folder_ = privateFolder_.Path().string();
     std::string socket_;
     pid_t pid_ = -1;
 };

@@ -1,8 +1,9 @@
 #pragma once
 // A kestrava-sim keyboard served on a private temporary socket from a thread of the test.
 
-#include "platform/hid/linux/VirtualHidServer.h"
 #include "sim/SimKeyboard.h"
+#include "sim/VirtualHidServer.h"
+#include "tests/support/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,6 @@ private:
 class SimServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kestrava-sim-test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         socketPath_ = folder_ + "/sim.socket";
         std::string error;
         ASSERT_TRUE(server_.Listen(socketPath_, &error)) << error;
@@ -46,7 +44,6 @@ protected:
 
     void TearDown() override {
         StopServer();
-        std::filesystem::remove_all(folder_);
     }
 
     void StopServer() {
@@ -60,7 +57,8 @@ protected:
         return f(keyboard_);
     }
 
-    std::string folder_;
+    test::PrivateFolder privateFolder_{"kestrava-sim-test"};
+    std::string folder_ = privateFolder_.Path().string();
     std::string socketPath_;
     std::mutex mutex_;
     SimKeyboard keyboard_;

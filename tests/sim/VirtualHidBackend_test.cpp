@@ -188,7 +188,7 @@ TEST_F(VirtualHidBackendTest, UnplugInTheMiddleOfATransferFailsTheRestCleanly) {
 }
 
 TEST_F(VirtualHidBackendTest, WatcherReportsPlugAndUnplug) {
-    int fd = backend().StartWatching();
+    int fd = backend().StartWatchingPlugs();
     ASSERT_GE(fd, 0);
     auto next = [&] {
         for (;;) {

@@ -16,19 +16,11 @@
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= limitMs) return done();
-        if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using test::WaitFor;
 
 namespace {
 
@@ -44,7 +36,7 @@ bool MakePrivateFolder(const QString& path) {
 // Reads the display number Xvfb writes to its -displayfd.
 QString ReadDisplayNumber(QProcess& server) {
     QByteArray announced;
-    WaitUntil(
+    WaitFor(
         [&] {
             server.waitForReadyRead(50);
             announced += server.readAllStandardOutput();
@@ -137,7 +129,7 @@ QString DesktopSession::Start(WindowManager wm) {
         wm_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         wm_->start(QStandardPaths::findExecutable(wmProgram), wmArguments);
         // A window manager that runs has announced itself on the root window.
-        const bool up = WaitUntil(
+        const bool up = WaitFor(
             [&] {
                 QString out;
                 return Run(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"}, &out) == 0 &&
@@ -181,7 +173,7 @@ int DesktopSession::Sim(const QStringList& arguments, QString* out) { return Run
 
 bool DesktopSession::StartKeyboard() {
     Start(Bin("kestrava-sim"), {"serve"});
-    return WaitUntil([&] { return Sim({"state"}) == 0; });
+    return WaitFor([&] { return Sim({"state"}) == 0; });
 }
 
 QJsonObject DesktopSession::KeyboardState() {
@@ -193,7 +185,7 @@ QJsonObject DesktopSession::KeyboardState() {
 bool DesktopSession::StartConfigurator(const QStringList& arguments) {
     varnel_ = &Start(Bin("Varnel"), arguments);
     return WaitForWindow(kConfiguratorTitle, 30000) &&
-           WaitUntil([] { return FindEndpoint(kMonitorTitle); }, 30000);
+           WaitFor([] { return FindEndpoint(kMonitorTitle); }, 30000);
 }
 
 QString DesktopSession::ConfiguratorOutput() {
@@ -214,11 +206,11 @@ unsigned long DesktopSession::FindWindow(const QString& title) {
 }
 
 bool DesktopSession::WaitForWindow(const QString& title, int limitMs) {
-    return WaitUntil([&] { return FindWindow(title) != 0; }, limitMs);
+    return WaitFor([&] { return FindWindow(title) != 0; }, limitMs);
 }
 
 bool DesktopSession::WaitForNoWindow(const QString& title, int limitMs) {
-    return WaitUntil([&] { return FindWindow(title) == 0; }, limitMs);
+    return WaitFor([&] { return FindWindow(title) == 0; }, limitMs);
 }
 
 QRect DesktopSession::WindowGeometry(unsigned long window) {
@@ -303,7 +295,7 @@ void DesktopSession::KillEverythingStartedHere() {
         return pids;
     };
     for (pid_t pid : ours()) kill(pid, SIGTERM);
-    WaitUntil([&] { return ours().empty(); }, 3000);
+    WaitFor([&] { return ours().empty(); }, 3000);
     for (pid_t pid : ours()) kill(pid, SIGKILL);
     for (auto& p : processes_) p->waitForFinished(3000);
     processes_.clear();

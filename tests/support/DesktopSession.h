@@ -17,9 +17,6 @@
 
 namespace kestrava::testing {
 
-// Polls done (processing Qt events) until it holds or limitMs passes.
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 20000);
-
 class DesktopSession {
 public:
     enum class WindowManager { Openbox, Matchbox, None };

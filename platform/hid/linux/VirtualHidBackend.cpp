@@ -227,7 +227,7 @@ std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidA
     return std::make_unique<VirtualHidDevice>(fd, info);
 }
 
-int VirtualHidBackend::StartWatching() {
+int VirtualHidBackend::StartWatchingPlugs() {
     if (watcher_.joinable()) return notifyRead_;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
@@ -244,11 +244,11 @@ int VirtualHidBackend::StartWatching() {
     return notifyRead_;
 }
 
-std::vector<VirtualPlugEvent> VirtualHidBackend::TakePlugEvents() {
+std::vector<HidPlugEvent> VirtualHidBackend::TakePlugEvents() {
     char drain[64];
     while (notifyRead_ >= 0 && read(notifyRead_, drain, sizeof(drain)) > 0) {}
     std::lock_guard lock(eventsMutex_);
-    std::vector<VirtualPlugEvent> taken(events_.begin(), events_.end());
+    std::vector<HidPlugEvent> taken(events_.begin(), events_.end());
     events_.clear();
     return taken;
 }
@@ -311,7 +311,7 @@ bool VirtualHidBackend::WatchOnce() {
 void VirtualHidBackend::PushEvent(bool plugged) {
     {
         std::lock_guard lock(eventsMutex_);
-        events_.push_back({plugged});
+        events_.push_back({plugged, "kestrava-sim"});
     }
     char one = 1;
     if (write(notifyWrite_, &one, 1) < 0 && errno != EAGAIN) DebugOut("VirtualHidBackend: cannot signal an event");

@@ -8,11 +8,8 @@
 // (calls a collection has no reports for fail at once). Once the keyboard is unplugged or the
 // simulator ends, every call on an open device fails and Read returns -1.
 //
-// Plug and unplug notifications (for DeviceNotifier):
-//   int fd = backend.StartWatching();   // readable whenever events are waiting; -1 on failure
-//   ... when fd is readable (e.g. a QSocketNotifier on it):
-//   for (VirtualPlugEvent e : backend.TakePlugEvents()) { e.plugged ? arrival : removal; }
-//   backend.StopWatching();             // also done by the destructor; closes fd
+// Plug and unplug are the backend's own plug events (HidBackend::StartWatchingPlugs), device
+// "kestrava-sim"; StopWatching, also done by the destructor, ends them and closes the descriptor.
 // A background thread keeps a connection to the simulator, reconnecting every 250 ms while
 // none runs. A simulator that starts with the keyboard plugged reports a plug; one that ends
 // while the keyboard is plugged reports an unplug.
@@ -27,10 +24,6 @@
 
 namespace kestrava {
 
-struct VirtualPlugEvent {
-    bool plugged = false;
-};
-
 class VirtualHidBackend : public HidBackend {
 public:
     // An empty path means the default, RuntimeFolder() + "/sim.socket".
@@ -43,8 +36,8 @@ public:
     HidError Probe(const std::string& path) override;
     std::unique_ptr<HidDevice> Open(const std::string& path, HidAccess access, HidError* error) override;
 
-    int StartWatching();
-    std::vector<VirtualPlugEvent> TakePlugEvents();
+    int StartWatchingPlugs() override;
+    std::vector<HidPlugEvent> TakePlugEvents() override;
     void StopWatching();
 
     const std::string& SocketPath() const { return socketPath_; }
@@ -60,7 +53,7 @@ private:
     int notifyRead_ = -1;
     int notifyWrite_ = -1;
     std::mutex eventsMutex_;
-    std::deque<VirtualPlugEvent> events_;
+    std::deque<HidPlugEvent> events_;
     bool lastPlugged_ = false;  // watcher thread only
     uint32_t lastGeneration_ = 0;
 };

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,9 @@
 #include <string>
 
 #include "configurator/skin/SkinnedWindow.h"
+#include "platform/base/ProgramFolder.h"
+#include "tests/support/PrivateFolder.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 
@@ -31,35 +33,21 @@ class ShellEnvironment {
 public:
     ShellEnvironment() {
         EnsureApplication();
-        root_ = std::filesystem::temp_directory_path() / ("kestrava-shell-gui-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ / "runtime");
         std::filesystem::permissions(root_ / "runtime", std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::replace);
         std::filesystem::create_directories(root_ / "settings" / "config");
         setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-        SetProgramFolder(QStringLiteral(KESTRAVA_BIN_DIR "/"));
+        SetProgramFolder(KESTRAVA_BIN_DIR);
     }
-    ~ShellEnvironment() { std::filesystem::remove_all(root_); }
 
     std::string SettingsFolder() const { return (root_ / "settings").string() + "/"; }
-    std::filesystem::path Root() const { return root_; }
+    std::filesystem::path Root() const { return root_.Path(); }
 
 private:
-    std::filesystem::path root_;
+    test::PrivateFolder root_{"kestrava-shell-gui"};
 };
 
-// Processes events until done() or the time is up; true when done() came true.
-template <typename Done>
-bool WaitFor(Done done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
-    }
-    return true;
-}
+using test::WaitFor;
 
 }  // namespace kestrava::testing

@@ -120,7 +120,7 @@ TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
 TEST_F(ConfiguratorSettingsTest, ProfileNumberOutsideRangeNeverAddressesAProfile) {
     OfferedBlock offered;
     offered.Record().CurrentProfile = 9;
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(sizeof(SettingsRecord));
     ASSERT_TRUE(offered.OpenIn(block));
     auto settings = Make(&block);
     settings->StartUp();
@@ -134,7 +134,7 @@ TEST_F(ConfiguratorSettingsTest, SharedBlockReplacesFilesAndLosesItsFlags) {
     offered.Record().KeyboardPlugIn = 1;
     offered.Record().Profiles[3].iRGBGreen = 77;
     SetAllChangeFlags(offered.Record());
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(sizeof(SettingsRecord));
     ASSERT_TRUE(offered.OpenIn(block));
 
     auto settings = Make(&block);
@@ -149,7 +149,7 @@ TEST_F(ConfiguratorSettingsTest, SharedBlockReplacesFilesAndLosesItsFlags) {
 TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
     OfferedBlock offered;
     offered.Record().CurrentProfile = 0;
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(sizeof(SettingsRecord));
     ASSERT_TRUE(offered.OpenIn(block));
     auto settings = Make(&block);
     settings->StartUp();
@@ -184,7 +184,7 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWa
 
 TEST_F(ConfiguratorSettingsTest, ResetGivesDefaultsKeepsProfileAndSendsEveryFlag) {
     OfferedBlock offered;
-    SharedSettingsBlock block;
+    SharedSettingsBlock block(sizeof(SettingsRecord));
     ASSERT_TRUE(offered.OpenIn(block));
     auto settings = Make(&block);
     settings->StartUp();

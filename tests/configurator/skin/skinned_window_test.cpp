@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "configurator/skin/SkinPicture.h"
+#include "platform/base/ProgramFolder.h"
 #include "tests/configurator/skin/SkinTestSupport.h"
 
 namespace kestrava {
@@ -62,10 +63,10 @@ TEST_F(SkinnedWindowTest, LoadsPicturesPlacesButtonsAndCutsTheOutline) {
 
 TEST_F(SkinnedWindowTest, FindsItsSkinInTheProgramFolder) {
     FixtureSkin skin;
-    SetProgramFolder(skin.dir.path());
+    SetProgramFolder(skin.dir.path().toStdString());
     SkinnedWindow window;
     window.LoadWindowSkin("Skins/skin_test.ini");
-    SetProgramFolder(QString());
+    SetProgramFolder({});
     EXPECT_EQ(window.size(), QSize(100, 60));
     EXPECT_EQ(window.Background().toImage().pixel(0, 0), FixtureSkin::kNormal);
 }

@@ -1,4 +1,4 @@
-#include "platform/hid/linux/VirtualHidServer.h"
+#include "sim/VirtualHidServer.h"
 
 #include "platform/base/DebugOut.h"
 #include "platform/hid/linux/FrameSocket.h"
