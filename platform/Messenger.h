@@ -12,6 +12,8 @@
 
 namespace kestrava {
 
+struct PostedMessage;
+
 // Message numbers shared by both programs and outside senders.
 constexpr uint32_t kWmQuit = 0x0012;              // closes the receiving program
 constexpr uint32_t WM_APPLY_ALL_SETTING = 1224;   // WM_USER + 200
@@ -27,10 +29,12 @@ QString EndpointPath(const QString& title);
 bool FindEndpoint(const QString& title);
 
 // Posts the message to the endpoint with this title without waiting for it to be handled.
-// False when there is no such endpoint or its queue is full; the message is then dropped.
+// False when there is no such endpoint or it takes nothing in for two seconds; the message is
+// then dropped.
 bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lParam);
 
-// One window's mailbox. Messages arrive through the Qt event loop of the thread that owns it.
+// One window's mailbox. Messages arrive through the Qt event loop of the thread that owns it, in
+// the order they were posted; they are taken in while that thread is busy, so none is lost.
 class Endpoint : public QObject {
     Q_OBJECT
 public:
@@ -48,9 +52,12 @@ signals:
     void messageReceived(quint32 message, quint64 wParam, qint64 lParam);
 
 private:
-    void ReadPending();
-
     struct Socket;
+    static constexpr int kMaxWaiting = 100000;
+
+    void ReadLoop(Socket* socket, quint64 generation);  // reader thread
+    void Deliver(quint64 generation, const PostedMessage& message);
+
     std::unique_ptr<Socket> socket_;
     QString title_;
     quint64 generation_ = 0;

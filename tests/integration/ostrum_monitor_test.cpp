@@ -144,6 +144,45 @@ TEST_F(OstrumMonitor, ApplyWritesAllFourProfilesAndTellsTheConfigurator) {
     }
 }
 
+// Profile numbers of the select-profile commands the keyboard received, oldest first.
+std::vector<int> SelectedProfiles(const QJsonObject& state) {
+    std::vector<int> profiles;
+    for (const QJsonValue report : state.value("reports").toArray()) {
+        const QString bytes = report.toObject().value("bytes").toString();
+        if (report.toObject().value("kind").toString() == "feature" && bytes.startsWith("0001"))
+            profiles.push_back(bytes.mid(4, 2).toInt(nullptr, 16));
+    }
+    return profiles;
+}
+
+// The monitor is busy writing the keyboard for seconds; every post made meanwhile is handled
+// afterwards, in order, and a quit among them ends it only once the apply is over.
+TEST_F(OstrumMonitor, PostsDuringAnApplyAreAllHandledInOrderThenTheQuit) {
+    SaveSettings(DistinctProfiles(), config_);
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    SettleAfterStart();
+    ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));  // apply running
+    std::vector<int> posted;
+    for (int i = 0; i < 50; ++i) {
+        posted.push_back((i * 7 + 1) % 4);
+        ASSERT_EQ(PostToMonitor("1224", "2", QString::number(posted.back())), 0) << i;
+    }
+    ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
+    EXPECT_EQ(monitor_->state(), QProcess::Running) << "the apply goes on";
+    ASSERT_TRUE(monitor_->waitForFinished(60000));
+    EXPECT_EQ(monitor_->exitCode(), 0);
+
+    EXPECT_TRUE(ConfiguratorHears("1224 0 1")) << "the apply was finished and said so";
+    QString out;
+    ASSERT_EQ(Sim({"state", "--json"}, &out), 0);
+    const std::vector<int> selected = SelectedProfiles(QJsonDocument::fromJson(out.toUtf8()).object());
+    ASSERT_GE(selected.size(), posted.size());
+    EXPECT_EQ(std::vector<int>(selected.end() - long(posted.size()), selected.end()), posted);
+}
+
 TEST_F(OstrumMonitor, ProfileKeyOnTheKeyboardIsStoredAndAnnounced) {
     StartKeyboard();
     StartConfiguratorStandIn();
