@@ -25,6 +25,8 @@ constexpr char kMonitorFirstTitle[] = "Ov_Kestrava_Hid";
 constexpr char kSingleInstanceName[] = "HIDloader";
 constexpr char kConfiguratorProgram[] = "Varnel";
 constexpr char kPinnedShortcutName[] = "Kestrava.lnk";
+constexpr char kNotUpdatedMessage[] =
+    "The keyboard could not be updated; your settings will be written when it is back.";
 
 // Tray menu commands and the language strings of the monitor.
 constexpr int kTrayOpenCommand = 2027;
