@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/base/DebugOut.h"
 #include "settings/IniEncoding.h"
 
 namespace kestrava {
@@ -425,7 +426,10 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
-    if (loadState_ == IniLoadState::Unreadable) return false;
+    if (loadState_ == IniLoadState::Unreadable) {
+        DebugOut("not saved over " + path.string() + ": it could not be read\n");
+        return false;
+    }
     return WriteFileAtomically(path, Serialize());
 }
 
