@@ -48,6 +48,8 @@ protected:
         auto record = std::make_unique<SettingsRecord>();
         ClearRecord(*record);
         SetAllProfileDefaults(*record);
+        // The configurator closes at start when the last word was that no keyboard is attached.
+        record->KeyboardPlugIn = 1;
         for (int i = 0; i < 30; ++i) record->Profiles[1].standardkey[i] = 0x2C;
         record->Profiles[1].MacroKeyInfo[0].Kind = 6;
         record->Profiles[1].MacroKeyInfo[1].Kind = 6;
@@ -130,7 +132,7 @@ protected:
 };
 
 TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
-    Start();
+    ASSERT_NO_FATAL_FAILURE(Start());
     Remap(kA, {"b"}, "vkcode=42,scancode=30");
     Remap(kZ, {"KP_Enter"}, "vkcode=d,scancode=1c");
     Remap(kX, {"Return"}, "vkcode=d,scancode=1c");
@@ -190,8 +192,8 @@ TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
 }
 
 TEST_F(KeyRemap, NoDialogOpensBeyondTheCustomisationLimit) {
-    WriteSettingsWithFullProfile1();
-    Start();
+    ASSERT_NO_FATAL_FAILURE(WriteSettingsWithFullProfile1());
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile1Button)));
     QThread::msleep(300);
     ClickKey(kB);
