@@ -165,6 +165,23 @@ TEST(ForegroundCheck, X11AndXWaylandOnly) {
     }
 }
 
+TEST(KeyCaptureCheck, WholeKeyboardOnX11OnlyFocusUnderWayland) {
+    struct Case { const char* platform; const char* wayland; Verdict verdict; const char* mentions; };
+    const Case cases[] = {
+        {"xcb", "", Verdict::Ok, "whole keyboard"},
+        {"xcb", "wayland-0", Verdict::Note, "has the focus"},
+        {"wayland", "wayland-0", Verdict::Note, "has the focus"},
+        {"offscreen", "", Verdict::Note, "cannot be checked"},
+        {"", "", Verdict::Note, "cannot be checked"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckKeyCapture(c.platform, c.wayland);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.platform << "|" << c.wayland;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.platform;
+    }
+}
+
 using SettingsCheck = Sandbox;
 
 TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
