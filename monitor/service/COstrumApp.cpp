@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "monitor/service/COstrumDlg.h"
-#include "monitor/service/MonitorMessages.h"
 #include "platform/SingleInstance.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum {
 namespace {

@@ -74,7 +74,7 @@ TEST_F(OstrumMonitor, VirtualKeyboardOnItsOwnSocketChosenByTheEnvironment) {
     ASSERT_TRUE(WaitFor([&] { return Sim({"state", "--socket", socket}) == 0; }));
     env_.insert("KESTRAVA_DEVICE", "virtual");
     monitor_ = &Start(Bin("Ostrum"), {"--socket", socket});
-    ASSERT_TRUE(WaitFor([] { return FindEndpoint("Kestrava Monitor"); }));
+    ASSERT_TRUE(WaitFor([] { return FindEndpoint(kMonitorTitle); }));
     EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "1");
 }
 
@@ -94,7 +94,7 @@ TEST_F(OstrumMonitor, SecondMonitorEndsAtOnceAndTheFirstGoesOn) {
     StartMonitor();
     EXPECT_EQ(Run(Bin("Ostrum"), {"--device", "virtual"}), 0);
     EXPECT_EQ(monitor_->state(), QProcess::Running);
-    EXPECT_TRUE(FindEndpoint("Kestrava Monitor"));
+    EXPECT_TRUE(FindEndpoint(kMonitorTitle));
 }
 
 // Without a session runtime folder and with the temporary one made first by someone else.

@@ -1,6 +1,6 @@
 // The virtual HID backend against a served keyboard, through the real socket.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 #include "tests/sim/SimServerFixture.h"

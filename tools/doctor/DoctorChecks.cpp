@@ -210,6 +210,26 @@ Finding CheckForegroundWatcher(const std::string& display, const std::string& wa
     return finding;
 }
 
+Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylandDisplay) {
+    Finding finding{"Key capture", Verdict::Note, {}, {}};
+    if (qtPlatform == "xcb" && waylandDisplay.empty()) {
+        finding.verdict = Verdict::Ok;
+        finding.text = "While you choose a key, the configurator takes the whole keyboard: no other program "
+                       "and no desktop shortcut sees the keys.";
+        return finding;
+    }
+    if (qtPlatform == "xcb" || qtPlatform == "wayland") {
+        finding.text = "Under Wayland no program may take the whole keyboard: while you choose a key, the "
+                       "configurator sees the keys only while its dialog has the focus, and desktop shortcuts act first.";
+        finding.fix = "Keep the key assignment dialog in front while you press the key; to assign a key your "
+                      "desktop uses as a shortcut, log in to an X11 session.";
+        return finding;
+    }
+    finding.text = "No desktop session is reachable from here, so the key capture cannot be checked.";
+    finding.fix = "Run kestrava-doctor in a terminal of your desktop session.";
+    return finding;
+}
+
 Finding CheckSettingsFolder(const std::string& folder) {
     Finding finding{"Settings folder", Verdict::Ok, {}, {}};
     if (folder.empty()) {

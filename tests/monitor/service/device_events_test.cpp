@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "FakePorts.h"
+#include "monitor/service/MonitorMessages.h"
 #include "platform/base/DebugOut.h"
 
 namespace kestrava::ostrum::testing {
@@ -70,7 +71,7 @@ TEST(UnfinishedApply, IsReportedAndWrittenAgainAtTheNextAttach) {
             f.log.clear();
             f.link.failedTransfers = step.failedTransfers;
             switch (step.kind) {
-            case S::Apply: f.core.HandleMessage(kWmApplyAllSetting, kApplyRequest, 0); break;
+            case S::Apply: f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0); break;
             case S::Arrival: f.core.OnDeviceArrival("/dev/hidraw3"); break;
             case S::Removal: f.core.OnDeviceRemoval("/dev/hidraw9"); break;
             case S::Resume: f.core.OnResume(); break;

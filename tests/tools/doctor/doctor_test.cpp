@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "tools/doctor/DoctorChecks.h"
 
 namespace kestrava::doctor {
@@ -161,6 +162,23 @@ TEST(ForegroundCheck, X11AndXWaylandOnly) {
         const Finding finding = CheckForegroundWatcher(c.display, c.wayland, c.front);
         EXPECT_EQ(finding.verdict, c.verdict) << c.display << "|" << c.wayland << "|" << c.front;
         EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text;
+    }
+}
+
+TEST(KeyCaptureCheck, WholeKeyboardOnX11OnlyFocusUnderWayland) {
+    struct Case { const char* platform; const char* wayland; Verdict verdict; const char* mentions; };
+    const Case cases[] = {
+        {"xcb", "", Verdict::Ok, "whole keyboard"},
+        {"xcb", "wayland-0", Verdict::Note, "has the focus"},
+        {"wayland", "wayland-0", Verdict::Note, "has the focus"},
+        {"offscreen", "", Verdict::Note, "cannot be checked"},
+        {"", "", Verdict::Note, "cannot be checked"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckKeyCapture(c.platform, c.wayland);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.platform << "|" << c.wayland;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.platform;
     }
 }
 
@@ -314,7 +332,7 @@ TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     EXPECT_TRUE(output.contains("[note]    Monitor: The monitor (Ostrum) is not running"));
 
     Endpoint monitor;
-    ASSERT_TRUE(monitor.Open(QStringLiteral("Kestrava Monitor")));
+    ASSERT_TRUE(monitor.Open(kMonitorTitle));
     Doctor(&output);
     EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
     EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
