@@ -39,6 +39,7 @@ private:
     void OnSessionFound(QDBusPendingCallWatcher* call, bool byPid);
     void FindDisplaySession();
     void AskForDisplay(const QString& userPath);
+    void NoSessionFound();
     void WatchSession(const QString& path);
     void ReadActive();
     void ReportActive(bool active);

@@ -92,11 +92,10 @@ void SessionEvents::FindDisplaySession() {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         QDBusPendingReply<QDBusObjectPath> user = *w;
-        if (user.isError()) {
-            DebugOut("SessionEvents: no session of ours found, console changes not watched");
-            return;
-        }
-        AskForDisplay(user.value().path());
+        if (user.isError())
+            NoSessionFound();
+        else
+            AskForDisplay(user.value().path());
     });
 }
 
@@ -108,13 +107,14 @@ void SessionEvents::AskForDisplay(const QString& userPath) {
         w->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *w;
         const QString path = reply.isError() ? QString() : DisplaySessionPath(reply.value().variant());
-        if (path.isEmpty()) {
-            DebugOut("SessionEvents: no session of ours found, console changes not watched");
-            return;
-        }
-        WatchSession(path);
+        if (path.isEmpty())
+            NoSessionFound();
+        else
+            WatchSession(path);
     });
 }
+
+void SessionEvents::NoSessionFound() { DebugOut("SessionEvents: no session of ours found, console changes not watched"); }
 
 void SessionEvents::WatchSession(const QString& path) {
     if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
