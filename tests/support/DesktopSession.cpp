@@ -16,6 +16,7 @@
 #include <xcb/xcb.h>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::testing {
 
@@ -192,8 +193,8 @@ QJsonObject DesktopSession::KeyboardState() {
 
 bool DesktopSession::StartConfigurator(const QStringList& arguments) {
     varnel_ = &Start(Bin("Varnel"), arguments);
-    return WaitForWindow(QStringLiteral("Kestrava"), 30000) &&
-           WaitUntil([] { return FindEndpoint("Kestrava Monitor"); }, 30000);
+    return WaitForWindow(kConfiguratorTitle, 30000) &&
+           WaitUntil([] { return FindEndpoint(kMonitorTitle); }, 30000);
 }
 
 QString DesktopSession::ConfiguratorOutput() {

@@ -269,6 +269,25 @@ Finding CheckSettingsFolder(const std::string& folder) {
     return finding;
 }
 
+Finding CheckRuntimeFolder(const std::string& folder, const std::string& refusal) {
+    Finding finding{"Runtime folder", Verdict::Ok, {}, {}};
+    if (folder.empty()) {
+        finding.verdict = Verdict::Problem;
+        finding.text = "The programs have no private folder for the monitor's lock and their mailboxes (" + refusal +
+                       "), so the monitor will not start: two monitors would fight over the keyboard.";
+        finding.fix = "Log in through the desktop, which sets XDG_RUNTIME_DIR, or make sure your cache folder "
+                      "($XDG_CACHE_HOME or ~/.cache) is a folder you own.";
+        return finding;
+    }
+    finding.text = "The monitor's lock and the mailboxes are in " + folder + ".";
+    if (!refusal.empty()) {
+        finding.verdict = Verdict::Note;
+        finding.text += " The usual place was refused: " + refusal + ".";
+        finding.fix = "Nothing needs doing; log in through the desktop to have XDG_RUNTIME_DIR set.";
+    }
+    return finding;
+}
+
 Finding CheckMonitor(bool monitorRunning) {
     Finding finding{"Monitor", Verdict::Ok, {}, {}};
     if (monitorRunning) {

@@ -52,6 +52,10 @@ Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylan
 // Whether the programs can keep their settings in folder (created at first start when missing).
 Finding CheckSettingsFolder(const std::string& folder);
 
+// The private folder of the monitor's lock and the programs' mailboxes: the one chosen (empty when
+// none) and why places were refused.
+Finding CheckRuntimeFolder(const std::string& folder, const std::string& refusal);
+
 Finding CheckMonitor(bool monitorRunning);
 
 enum class VirtualKeyboard { NotRunning, Unplugged, Plugged };
