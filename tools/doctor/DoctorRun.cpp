@@ -20,10 +20,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kestrava-doctor [--sysfs DIR] [--dev DIR] [--rules-dir DIR]... [--settings DIR] [--socket PATH]\n"
     "Checks what the Kestrava programs need on this machine and says how to fix what is missing:\n"
-    "the keyboard and its access, the udev rule, the tray, game detection, key capture, the settings folder,
-"
-    "the runtime folder, the monitor and the virtual keyboard. The options move the places looked at (for tests).
-"
+    "the keyboard and its access, the udev rule, the tray, game detection, key capture, the settings folder,\n"
+    "the runtime folder, the monitor and the virtual keyboard. The options move the places looked at (for tests).\n"
     "Exit status: 0 nothing to fix, 1 something to fix, 2 bad command line.\n";
 
 std::string Env(const char* name) {
