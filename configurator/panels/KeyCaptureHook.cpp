@@ -25,8 +25,6 @@ void KeyCaptureHook::Remove() {
 
 bool KeyCaptureHook::Installed() const { return capture_ && capture_->Installed(); }
 
-bool KeyCaptureHook::Exclusive() const { return capture_ && capture_->Exclusive(); }
-
 void KeyCaptureHook::Post(const CapturedKey& key) {
     const HookedKey hooked = ToHookedKey(key.scanCode, key.extended, key.released, CurrentKeyboardLayout());
     char line[64];
