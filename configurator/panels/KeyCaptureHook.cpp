@@ -6,8 +6,8 @@
 
 #include "configurator/skin/WindowMessage.h"
 #include "platform/KeyCapture.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/CapturedKeyCodes.h"
 
 namespace kestrava {
