@@ -6,8 +6,8 @@
 
 #include "configurator/skin/WindowMessage.h"
 #include "platform/KeyCapture.h"
-#include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/CapturedKeyCodes.h"
 
 namespace kestrava {
@@ -25,14 +25,12 @@ void KeyCaptureHook::Remove() {
 
 bool KeyCaptureHook::Installed() const { return capture_ && capture_->Installed(); }
 
-bool KeyCaptureHook::Exclusive() const { return capture_ && capture_->Exclusive(); }
-
 void KeyCaptureHook::Post(const CapturedKey& key) {
     const HookedKey hooked = ToHookedKey(key.scanCode, key.extended, key.released, CurrentKeyboardLayout());
     char line[64];
     std::snprintf(line, sizeof line, "vkcode=%x,scancode=%x\n", hooked.vk, key.scanCode);
     DebugOut(line);
-    PostWindowMessage(target_, WM_HOOKED_KEY, hooked.vk, hooked.flags);
+    PostWindowMessage(target_, kWmHookedKey, hooked.vk, hooked.flags);
 }
 
 }  // namespace kestrava
