@@ -415,11 +415,16 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
+    AtomicFileSet set;
+    return SaveInto(set, path) && set.Commit();
+}
+
+bool IniDocument::SaveInto(AtomicFileSet& set, const std::filesystem::path& path) const {
     if (loadState_ == IniLoadState::Unreadable) {
         DebugOut("not saved over " + path.string() + ": it could not be read\n");
         return false;
     }
-    return WriteFileAtomically(path, Serialize());
+    return set.Add(path, Serialize());
 }
 
 }  // namespace kestrava

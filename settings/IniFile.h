@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrava {
+
+class AtomicFileSet;
 
 // How a file's text is stored. Ascii covers new files and files without any non-ASCII byte.
 enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
@@ -75,6 +78,8 @@ class IniDocument {
     IniEncoding EncodingForSave() const;
     // Atomic replace of path; false when nothing was written.
     bool Save(const std::filesystem::path& path) const;
+    // The same as one file of a set that is replaced together.
+    bool SaveInto(AtomicFileSet& set, const std::filesystem::path& path) const;
 
   private:
     enum class LineKind { Other, Section, Entry };
@@ -123,10 +128,32 @@ bool IsIniBlank(char16_t unit);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// Writes bytes to path atomically: a temporary file in the same folder, then a rename over the
-// old file. A symbolic link is replaced itself, never its target. Refuses (with a debug line)
+class StagedFile;
+
+// Replaces several files so that a crash leaves the old set or the new one: every new file is
+// written and synced under its temporary name first, then all are renamed, then their folders
+// are synced. A symbolic link is replaced itself, never its target. Refuses (with a debug line)
 // to replace what a load would not read: anything but a regular file, or an oversized one.
+class AtomicFileSet {
+  public:
+    AtomicFileSet();
+    ~AtomicFileSet();  // drops what was added but not committed
+    AtomicFileSet(const AtomicFileSet&) = delete;
+    AtomicFileSet& operator=(const AtomicFileSet&) = delete;
+
+    // False when this file cannot be written; the others still can.
+    bool Add(const std::filesystem::path& path, std::string_view bytes);
+    // False when any added file could not replace its target.
+    bool Commit();
+
+  private:
+    std::vector<std::unique_ptr<StagedFile>> staged_;
+};
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// What a save killed half-way left under the target's temporary name, unless a live save holds it.
+void RemoveStaleTemporaryFile(const std::filesystem::path& target);
 
 // Tests watch which files are written; an empty function removes the observer.
 using FileWriteObserver = std::function<void(const std::filesystem::path&)>;

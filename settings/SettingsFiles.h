@@ -36,14 +36,18 @@ void WriteProfileFile(const ProfileBlock& profile, IniDocument& file);
 // Loads the file, writes the keys and saves it once; false when the file could not be written.
 bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& path);
 
-// Reads config.ini and the four profile files; a missing profile file gives that profile its
+// Removes what saves killed half-way left beside config.ini, the profiles and the macro library.
+void RemoveStaleTemporaryFiles(const std::string& folder);
+
+// Removes stale temporary files, then reads config.ini and the four profile files; a missing profile file gives that profile its
 // defaults. Each profile read is also stored as the "Default%d" blob in config.ini, which is
 // then written once. The change flags are not touched. Always succeeds.
 bool LoadAllSettings(SettingsRecord& record);
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder);
 
 // Writes CurrentProfile and KeyboardPlugIn into config.ini and the four profile files, each
-// file once. False when any of them could not be written (the others are still written).
+// file once, all replaced together. False when any of them could not be written (the others
+// are still written).
 bool SaveAllSettings(const SettingsRecord& record);
 bool SaveAllSettings(const SettingsRecord& record, const std::string& folder);
 
