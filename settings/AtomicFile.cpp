@@ -1,3 +1,4 @@
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <string>
@@ -54,7 +55,24 @@ bool AtomicFileSet::Add(const std::filesystem::path& path, std::string_view byte
     return true;
 }
 
-bool AtomicFileSet::Commit() {
+namespace {
+
+// The targets of a set, one a line: once this record is on disk the set is complete in its
+// temporary files, and a crash part-way through the renames is finished at the next load.
+std::string RecordOf(const std::vector<std::unique_ptr<StagedFile>>& staged) {
+    std::string record;
+    for (const auto& file : staged) record += file->Target().string() + "\n";
+    return record;
+}
+
+}  // namespace
+
+bool AtomicFileSet::Commit(const std::filesystem::path& record) {
+    std::unique_ptr<StagedFile> recorded;
+    if (!record.empty() && staged_.size() > 1) {
+        recorded = StagedFile::Stage(record, RecordOf(staged_));
+        if (recorded && recorded->ReplaceTarget()) SyncFolder(record.parent_path());
+    }
     bool all = true;
     std::set<std::filesystem::path> folders;
     for (const auto& staged : staged_) {
@@ -69,7 +87,25 @@ bool AtomicFileSet::Commit() {
     for (const auto& staged : staged_)
         if (folders.count(staged->Target().parent_path())) NotifyWritten(staged->Target());
     staged_.clear();
+    if (recorded) {
+        std::error_code ignored;
+        std::filesystem::remove(record, ignored);
+    }
     return all;
+}
+
+void FinishInterruptedSet(const std::filesystem::path& record) {
+    std::ifstream in(record);
+    if (!in) return;
+    std::set<std::filesystem::path> folders;
+    for (std::string target; std::getline(in, target);)
+        if (!target.empty() && FinishUnusedTemporaryFile(target)) {
+            DebugOut("finished the interrupted save of " + target + "\n");
+            folders.insert(std::filesystem::path(target).parent_path());
+        }
+    for (const auto& folder : folders) SyncFolder(folder);
+    std::error_code ignored;
+    std::filesystem::remove(record, ignored);
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

@@ -143,14 +143,20 @@ class AtomicFileSet {
 
     // False when this file cannot be written; the others still can.
     bool Add(const std::filesystem::path& path, std::string_view bytes);
-    // False when any added file could not replace its target.
-    bool Commit();
+    // False when any added file could not replace its target. With a record path, the list of
+    // targets is kept there while the renames run, so that FinishInterruptedSet can complete
+    // a set a crash cut short.
+    bool Commit(const std::filesystem::path& record = {});
 
   private:
     std::vector<std::unique_ptr<StagedFile>> staged_;
 };
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Completes the renames of a set whose commit record a crash left (each target whose complete
+// temporary file is still there), then removes the record.
+void FinishInterruptedSet(const std::filesystem::path& record);
 
 // What a save killed half-way left under the target's temporary name, unless a live save holds it.
 void RemoveStaleTemporaryFile(const std::filesystem::path& target);

@@ -107,6 +107,9 @@ std::filesystem::path ConfigFolderPath(const std::string& folder) {
 std::filesystem::path MacroLibraryPath(const std::string& folder) {
     return folder + "sequence.dat";
 }
+std::filesystem::path SaveRecordPath(const std::string& folder) {
+    return folder + "save-in-progress";
+}
 
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber) {
     return folder + "config/" + Numbered("Default", profileNumber) + ".gkp";
@@ -197,10 +200,11 @@ bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
         WriteProfileFile(record.Profiles[n], file);
         ok = file.SaveInto(set, path) && ok;
     }
-    return set.Commit() && ok;
+    return set.Commit(SaveRecordPath(folder)) && ok;
 }
 
 void RemoveStaleTemporaryFiles(const std::string& folder) {
+    FinishInterruptedSet(SaveRecordPath(folder));
     RemoveStaleTemporaryFile(ConfigFilePath(folder));
     RemoveStaleTemporaryFile(MacroLibraryPath(folder));
     for (int n = 0; n < kProfileCount; ++n) RemoveStaleTemporaryFile(ProfileFilePath(folder, n));

@@ -106,6 +106,16 @@ bool SyncFolder(const std::filesystem::path& folder) {
     return synced;
 }
 
+bool FinishUnusedTemporaryFile(const std::filesystem::path& target) {
+    const std::filesystem::path temporary = TemporaryPathFor(target);
+    const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool finished = IsRegular(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temporary) &&
+                          rename(temporary.c_str(), target.c_str()) == 0;
+    close(fd);
+    return finished;
+}
+
 void RemoveUnusedTemporaryFile(const std::filesystem::path& temporary) {
     const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {

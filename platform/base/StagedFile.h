@@ -37,5 +37,8 @@ bool SyncFolder(const std::filesystem::path& folder);
 
 // Removes a temporary file a crashed writer left; one a live writer holds stays.
 void RemoveUnusedTemporaryFile(const std::filesystem::path& temporary);
+// Renames a complete temporary file a crashed writer left over its target; false when there is
+// none or a live writer holds it.
+bool FinishUnusedTemporaryFile(const std::filesystem::path& target);
 
 }  // namespace kestrava

@@ -100,6 +100,27 @@ TEST(SaveSet, AKilledSaveLeavesTheOldSetAndALoadRemovesItsTemporaryFiles) {
     EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"config", "config.ini"}));
 }
 
+TEST(SaveSet, ALoadFinishesASaveKilledDuringItsRenames) {
+    TempFolder folder;
+    const std::string dir = folder.Folder();
+    auto record = std::make_unique<SettingsRecord>();
+    ASSERT_TRUE(WriteFirstStartSettings(*record, dir));
+    // Killed after config.ini and profiles 0 and 1 were renamed: 2 and 3 wait as complete
+    // temporary files, listed in the record of the save.
+    std::string listed = ConfigFilePath(dir).string() + "\n";
+    for (int n = 0; n < kProfileCount; ++n) {
+        listed += ProfileFilePath(dir, n).string() + "\n";
+        if (n >= 2) WriteBytes(Temporary(ProfileFilePath(dir, n)), "[Setting]\r\niResponTime=77\r\n");
+    }
+    WriteBytes(SaveRecordPath(dir), listed);
+
+    LoadAllSettings(*record, dir);
+    EXPECT_EQ(record->Profiles[2].iResponTime, 77);
+    EXPECT_EQ(record->Profiles[3].iResponTime, 77);
+    EXPECT_FALSE(fs::exists(SaveRecordPath(dir)));
+    EXPECT_EQ(FileNames(ConfigFolderPath(dir)).size(), 4u);
+}
+
 TEST(SaveSet, ALoadLeavesATemporaryFileALiveSaveHolds) {
     TempFolder folder;
     const fs::path held = Temporary(ConfigFilePath(folder.Folder()));
