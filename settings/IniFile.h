@@ -19,7 +19,8 @@ namespace kestrava {
 
 class AtomicFileSet;
 
-// How a file's text is stored. Ascii covers new files and files without any non-ASCII byte.
+// How a file's text is stored. Ascii covers new files and files without any non-ASCII byte;
+// Ansi is 8-bit text in a Windows code page.
 enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
 
 // Limits on what is taken from a file.
@@ -39,7 +40,9 @@ class IniDocument {
     // A missing file gives an empty document; an unreadable or oversized one an empty
     // document that refuses to be saved over the file.
     static IniDocument Load(const std::filesystem::path& path);
+    // 8-bit text is taken in the user's code page, or the one given.
     static IniDocument Parse(std::string_view bytes);
+    static IniDocument Parse(std::string_view bytes, int codePage);
 
     IniLoadState LoadState() const { return loadState_; }
     IniEncoding Encoding() const { return encoding_; }
@@ -93,11 +96,11 @@ class IniDocument {
         std::u16string name;         // trimmed section or key name
         std::size_t valueStart = 0;  // trimmed value of an entry, inside text or bytes
         std::size_t valueSize = 0;
-        std::u16string Value() const;
+        std::u16string Value(int codePage) const;
     };
     static Line EntryLine(std::u16string name, std::u16string_view value);
     static Line ParseLine(std::u16string text);
-    static Line ParseNarrowLine(std::string_view bytes);
+    static Line ParseNarrowLine(std::string_view bytes, int codePage);
     template <typename Char, typename Widen>
     static void Classify(Line& line, std::basic_string_view<Char> whole, Widen widen);
 
@@ -110,6 +113,7 @@ class IniDocument {
 
     std::vector<Line> lines_;
     IniEncoding encoding_ = IniEncoding::Ascii;
+    int codePage_ = 1252;  // of 8-bit text (Ansi)
     IniLoadState loadState_ = IniLoadState::Missing;
 };
 
