@@ -19,13 +19,12 @@
 #include "platform/SharedSettingsBlock.h"
 #include "platform/Shell.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava {
 namespace {
 
-const QString kMonitorTitle = QStringLiteral("Kestrava Monitor");
-const QString kMainTitle = QStringLiteral("Kestrava");
 constexpr int kPanelCount = 4;
 
 struct ButtonSpec {
@@ -153,8 +152,8 @@ void CVarnelDlg::Initialise() {
         StartMonitorProgram();
         QThread::msleep(100);  // lets the monitor make its window before we look for it
     }
-    setWindowTitle(kMainTitle);
-    if (!endpoint_->Open(kMainTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
+    setWindowTitle(kConfiguratorTitle);
+    if (!endpoint_->Open(kConfiguratorTitle)) DebugOut("main window: its mailbox was not opened\n");
 
     mainPanel_ = new CDlgMainCtrlPanel(settings_->Working(), this);
     macroPanel_ = new CDlgMacroCtrlPanel(settings_->Working(), this);
@@ -243,30 +242,30 @@ void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam
         done(QDialog::Rejected);
         return;
     }
-    if (message != WM_APPLY_ALL_SETTING) return;
+    if (message != kWmApplyAllSetting) return;
     DebugOut("\nWM_APPLY_ALL_SETTING\n");
     switch (lParam) {
-        case 1:
+        case kApplyFinished:
             EndWaitingDialog();
             break;
-        case 2:
+        case kStartApplying:
             DebugOut("\nWM_APPLY_ALL_SETTING apply\n");
-            if (wParam == 0) {
+            if (wParam == kApplyNormal) {
                 DebugOut("\nWM_APPLY_ALL_SETTING apply #0 apply\n");
                 settings_->ApplySettings(kApplyNormal);
-            } else if (wParam == 1) {
+            } else if (wParam == kApplyAfterReset) {
                 DebugOut("\nWM_APPLY_ALL_SETTING apply #1 reset\n");
                 settings_->ResetAllProfiles();
             }
             break;
-        case 20:
+        case kProfileChanged:
             if (wParam < kProfileCount) {
                 settings_->Working().CurrentProfile = static_cast<int32_t>(wParam);
                 SetProfileChecks(static_cast<int>(wParam));
                 RefreshAllPanels();
             }
             break;
-        case 30:
+        case kSetLightEffect:
             settings_->CurrentProfileBlock().LtEffectType = EffectFromKeyboard(wParam);
             if (lightPanel_) lightPanel_->SetEffectType(settings_->CurrentProfileBlock().LtEffectType);
             break;
@@ -320,10 +319,10 @@ bool CVarnelDlg::MonitorWindowExists() { return FindEndpoint(kMonitorTitle); }
 
 void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
     WaitCursor wait;
-    Post(kMonitorTitle, WM_APPLY_ALL_SETTING, wParam, lParam);
+    Post(kMonitorTitle, kWmApplyAllSetting, wParam, lParam);
 }
 
-void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + QStringLiteral("Ostrum")); }
+void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + kMonitorProgram); }
 
 void CVarnelDlg::StartNoMonitorTimer() { timer1_.start(); }
 

@@ -17,6 +17,7 @@
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"
 #include "ShellTestSupport.h"
@@ -30,7 +31,7 @@ using Message = std::tuple<quint32, quint64, qint64>;
 class StandInMonitor {
 public:
     StandInMonitor() {
-        EXPECT_TRUE(endpoint_.Open(QStringLiteral("Kestrava Monitor")));
+        EXPECT_TRUE(endpoint_.Open(kMonitorTitle));
         QObject::connect(&endpoint_, &Endpoint::messageReceived,
                          [this](quint32 m, quint64 w, qint64 l) { received.emplace_back(m, w, l); });
     }
@@ -73,8 +74,8 @@ protected:
 
 TEST_F(MainWindowTest, StartsOnMainPanelWithProfileButtonsCaptioned) {
     auto window = Open();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrava"));
-    EXPECT_TRUE(FindEndpoint(QStringLiteral("Kestrava")));
+    EXPECT_EQ(window->windowTitle(), kConfiguratorTitle);
+    EXPECT_TRUE(FindEndpoint(kConfiguratorTitle));
     EXPECT_TRUE(window->ButtonAt(CVarnelDlg::kTab1)->Checked());
     EXPECT_FALSE(window->ButtonAt(CVarnelDlg::kTab2)->Checked());
     EXPECT_FALSE(window->Panel(0)->isHidden());
@@ -114,7 +115,7 @@ TEST_F(MainWindowTest, ProfileButtonChecksItRefreshesAndTellsMonitor) {
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 2);
     EXPECT_EQ(window->Panel(0)->RefreshCount(), refreshes + 1);
     ASSERT_TRUE(testing::WaitFor([&] { return !monitor.received.empty(); }));
-    EXPECT_EQ(monitor.received.front(), Message(WM_APPLY_ALL_SETTING, 2, 2));
+    EXPECT_EQ(monitor.received.front(), Message(kWmApplyAllSetting, 2, 2));
 }
 
 TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
@@ -122,7 +123,7 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
     auto window = Open();
     monitor.Settle();
 
-    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 3, 20));
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, 3, kProfileChanged));
     ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().CurrentProfile == 3; }));
     EXPECT_EQ(CheckedProfiles(*window), std::vector<int>{3});
 
@@ -131,14 +132,14 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
         int effect;
     } lighting[] = {{1, 2}, {2, 5}, {3, 3}, {4, 4}, {7, 1}, {0, 1}};
     for (const auto& c : lighting) {
-        ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, c.wParam, 30));
+        ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, c.wParam, kSetLightEffect));
         ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().Profiles[3].LtEffectType == c.effect; }))
             << c.wParam;
         EXPECT_EQ(window->LightPanel()->EffectType(), c.effect);
         window->Settings().Working().Profiles[3].LtEffectType = -5;
     }
 
-    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 9, 20));
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, 9, kProfileChanged));
     QTest::qWait(100);
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 3) << "no profile 9 exists";
     EXPECT_TRUE(monitor.received.empty()) << "notifications are not answered";
@@ -186,7 +187,7 @@ TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (const Message& m : monitor.received)
-            if (m == Message(WM_APPLY_ALL_SETTING, 1, 0)) Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 0, 1);
+            if (m == Message(kWmApplyAllSetting, kApplyAfterReset, 0)) Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
     });
     answer.start(50);
 
@@ -195,7 +196,7 @@ TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
     EXPECT_FALSE(window->WaitingDialog()->isVisible());
     EXPECT_EQ(window->Settings().Working().Profiles[0].standardkey[3], kDefaultKeyMatrix[3]);
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 1);
-    EXPECT_NE(std::find(monitor.received.begin(), monitor.received.end(), Message(WM_APPLY_ALL_SETTING, 1, 0)),
+    EXPECT_NE(std::find(monitor.received.begin(), monitor.received.end(), Message(kWmApplyAllSetting, 1, 0)),
               monitor.received.end());
 }
 
@@ -221,7 +222,7 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
 
 TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
     auto window = Open(false);
-    QTimer::singleShot(200, [] { Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0); });
+    QTimer::singleShot(200, [] { Post(kConfiguratorTitle, kWmQuit, 0, 0); });
     bool timedOut = false;
     QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
     window->exec();
@@ -238,6 +239,11 @@ namespace {
 TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
     auto window = Open();
     window->show();
+    // Keys a player often remaps, so the keyboard page shows them pressed.
+    ProfileBlock& profile = window->Settings().CurrentProfileBlock();
+    profile.standardkey[44] = 0xE0;  // Caps Lock sends left Ctrl
+    profile.standardkey[70] = 0x29;  // left Windows sends Esc
+    window->Panel(0)->PutSettingToControl();
     const QImage shot = window->grab().toImage();
     ASSERT_EQ(shot.size(), window->size());
     EXPECT_GT(shot.width(), 700);
