@@ -10,7 +10,7 @@ kills=${2:-500}
 work=$(mktemp -d /tmp/settings-kill.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-torn=0 temp=0 mixed=0 most_temp=0 kept_temp=0
+torn=0 temp=0 mixed=0 most_temp=0 kept_temp=0 kept_mixed=0
 for ((k = 1; k <= kills; k++)); do
   "$saver" save "$work" &
   pid=$!
@@ -26,8 +26,10 @@ for ((k = 1; k <= kills; k++)); do
   ((n > 0)) && temp=$((temp + 1))
   ((n > most_temp)) && most_temp=$n
   "$saver" load "$work"
-  kept=$("$saver" inspect "$work" | awk '/^temp/ {print $2}')
+  report=$("$saver" inspect "$work")
+  kept=$(awk '/^temp/ {print $2}' <<<"$report")
   ((kept > kept_temp)) && kept_temp=$kept
+  kept_mixed=$((kept_mixed + $(awk '/^mixed/ {print $2}' <<<"$report")))
 done
 left=$(find "$work" -name '*.tmp*' | wc -l)
 bytes=$(find "$work" -name '*.tmp*' -printf '%s\n' | sort -n | tail -1)
@@ -35,4 +37,4 @@ echo "kills: $kills"
 echo "torn files: $torn"
 echo "kills that left temporary files: $temp (most right after a kill: $most_temp)"
 echo "temporary files still there after the next load: at most $kept_temp; at the end $left (largest ${bytes:-0} bytes)"
-echo "kills that left a mixed set: $mixed"
+echo "kills that left a mixed set: $mixed (still mixed after the next load: $kept_mixed)"

@@ -1,8 +1,7 @@
 #include "settings/CodePage.h"
 
-#include <array>
+#include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
