@@ -1,12 +1,17 @@
 #include "platform/ForegroundWatch.h"
 
 #include "platform/base/DebugOut.h"
+#include "platform/base/RuntimeFolder.h"
 #include "platform/linux/FocusSource.h"
+#include "platform/linux/FocusService.h"
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 
 namespace kestrava {
 namespace {
+
+// KWin reads the script from a file: a private folder of ours.
+QString ScriptFolder() { return QString::fromStdString(RuntimeFolder()); }
 
 std::unique_ptr<FocusSource> SourceFor(ForegroundBackend backend, const SessionSignals& session) {
     switch (backend) {
@@ -16,9 +21,14 @@ std::unique_ptr<FocusSource> SourceFor(ForegroundBackend backend, const SessionS
             return std::make_unique<HyprlandFocus>(
                 HyprlandSocketFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
                                      QString::fromStdString(session.hyprlandSignature)));
-        default:
-            return nullptr;
+        case ForegroundBackend::KWin:
+            return std::make_unique<KWinFocus>(QDBusConnection::sessionBus(), ScriptFolder());
+        case ForegroundBackend::GnomeShell:
+            return std::make_unique<FocusService>(QDBusConnection::sessionBus(), kGnomeShellService);
+        case ForegroundBackend::X11:
+            break;
     }
+    return nullptr;
 }
 
 }  // namespace
