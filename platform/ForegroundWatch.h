@@ -38,4 +38,14 @@ private:
     std::unique_ptr<FocusSource> m_source;
 };
 
+// What kestrava-doctor shows: the backend, whether the desktop's side of it is there (the
+// compositor's socket answers, KWin's scripting interface is on the bus, the GNOME Shell extension
+// is on) and the program seen in front. Waits up to waitMs for a compositor's first answer.
+struct ForegroundProbe {
+    ForegroundBackend backend = ForegroundBackend::X11;
+    bool desktopReady = false;
+    ForegroundProgramInfo front;
+};
+ForegroundProbe ProbeForeground(const SessionSignals& session, int waitMs);
+
 }  // namespace kestrava

@@ -7,6 +7,11 @@
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMetaType>
+#include <QElapsedTimer>
+
 namespace kestrava {
 namespace {
 
@@ -53,6 +58,50 @@ bool ForegroundWatch::Answering() const { return m_source && m_source->Answering
 ForegroundProgramInfo ForegroundWatch::Current() const {
     if (Answering()) return ForegroundProgramOf(m_source->FocusedPid());
     return ForegroundProgram();
+}
+
+namespace {
+
+bool GnomeExtensionEnabled(QDBusConnection bus) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kGnomeShellService, "/org/gnome/Shell",
+                                                       "org.gnome.Shell.Extensions", "GetExtensionInfo");
+    call << QString(kGnomeExtensionUuid);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+    constexpr double kEnabledState = 1;
+    const QVariantMap info = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    return reply.type() == QDBusMessage::ReplyMessage && info.value("state").toDouble() == kEnabledState;
+}
+
+}  // namespace
+
+ForegroundProbe ProbeForeground(const SessionSignals& session, int waitMs) {
+    ForegroundProbe probe;
+    probe.backend = ChooseForegroundBackend(session);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    switch (probe.backend) {
+        case ForegroundBackend::Sway:
+        case ForegroundBackend::Hyprland: {
+            ForegroundWatch watch(session);
+            QElapsedTimer clock;
+            clock.start();
+            while (!watch.Answering() && clock.elapsed() < waitMs)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            probe.desktopReady = watch.Answering();
+            probe.front = watch.Current();
+            return probe;
+        }
+        case ForegroundBackend::KWin:
+            probe.desktopReady = bus.isConnected() && bus.interface()->isServiceRegistered(kKWinService);
+            break;
+        case ForegroundBackend::GnomeShell:
+            probe.desktopReady = bus.isConnected() && GnomeExtensionEnabled(bus);
+            break;
+        case ForegroundBackend::X11:
+            probe.desktopReady = true;
+            break;
+    }
+    probe.front = ForegroundProgram();
+    return probe;
 }
 
 }  // namespace kestrava
