@@ -3,6 +3,7 @@
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/SwaySession.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,101 +139,39 @@ TEST_F(HyprlandStandIn, CompositorGoneMeansNoProgramAndNoBusyLoop) {
     EXPECT_EQ(changes_, before + 1);
 }
 
-// sway itself, headless, with foot as the Wayland client. sway refuses to run as root, so as root
-// the test runs again as nobody; the watcher and the clients run as the same user as sway.
-class SwayHeadless : public ::testing::Test {
-protected:
-    void SetUp() override {
-        test::App();
-        for (const char* program : {"sway", "foot", "swaymsg", "setpriv"})
-            if (QStandardPaths::findExecutable(program).isEmpty()) GTEST_SKIP() << program << " is not installed";
-    }
-    void TearDown() override {
-        for (QProcess* process : {&second_, &first_, &sway_}) {
-            process->kill();
-            process->waitForFinished();
-        }
-    }
-
-    bool StartSway() {
-        if (!runtime_.isValid()) return false;
-        QFile config(runtime_.filePath("config"));
-        if (!config.open(QIODevice::WriteOnly)) return false;
-        config.write("output HEADLESS-1 resolution 800x600\n");
-        config.close();
-        QProcessEnvironment env;
-        env.insert("PATH", qEnvironmentVariable("PATH"));
-        env.insert("HOME", runtime_.path());
-        env.insert("XDG_RUNTIME_DIR", runtime_.path());
-        env.insert("WLR_BACKENDS", "headless");
-        env.insert("WLR_LIBINPUT_NO_DEVICES", "1");
-        env.insert("WLR_RENDERER", "pixman");
-        sway_.setProcessEnvironment(env);
-        sway_.setStandardOutputFile(QProcess::nullDevice());
-        sway_.setStandardErrorFile(QProcess::nullDevice());  // it complains of missing DRM and Xwayland
-        sway_.start("sway", {"-c", config.fileName()});
-        if (!sway_.waitForStarted()) return false;
-        auto socket = [&] { return QDir(runtime_.path()).entryList({"sway-ipc.*.sock"}, QDir::System); };
-        auto display = [&] { return QFileInfo::exists(runtime_.filePath("wayland-1")); };
-        if (!test::WaitFor([&] { return !socket().isEmpty() && display(); })) return false;
-        swaySocket_ = runtime_.filePath(socket().first());
-        env.insert("WAYLAND_DISPLAY", "wayland-1");
-        env.insert("SWAYSOCK", swaySocket_);
-        clientEnv_ = env;
-        return true;
-    }
-    void StartFoot(QProcess& foot) {
-        foot.setProcessEnvironment(clientEnv_);
-        foot.setStandardOutputFile(QProcess::nullDevice());
-        foot.setStandardErrorFile(QProcess::nullDevice());
-        foot.start("foot", {"sleep", "60"});
-        ASSERT_TRUE(foot.waitForStarted());
-    }
-    void Focus(qint64 pid) {
-        QProcess swaymsg;
-        swaymsg.setProcessEnvironment(clientEnv_);
-        swaymsg.start("swaymsg", {QString("[pid=%1] focus").arg(pid)});
-        ASSERT_TRUE(swaymsg.waitForFinished());
-        ASSERT_EQ(swaymsg.exitCode(), 0) << swaymsg.readAll().toStdString();
-    }
-
-    QTemporaryDir runtime_;
-    QProcess sway_, first_, second_;
-    QString swaySocket_;
-    QProcessEnvironment clientEnv_;
-};
-
-TEST_F(SwayHeadless, FollowsTheFocusBetweenNativeWaylandWindows) {
-    if (getuid() == 0) {
-        QProcess again;
-        again.setProcessChannelMode(QProcess::ForwardedChannels);
-        again.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                QFileInfo("/proc/self/exe").canonicalFilePath(),
-                                "--gtest_filter=SwayHeadless.FollowsTheFocusBetweenNativeWaylandWindows"});
-        ASSERT_TRUE(again.waitForFinished(60000));
-        EXPECT_EQ(again.exitCode(), 0) << "the run as nobody failed";
+// sway itself, headless, with foot as the Wayland client, run as nobody when the tests run as root.
+TEST(SwayHeadless, FollowsTheFocusBetweenNativeWaylandWindows) {
+    test::App();
+    if (const QString missing = testing::SwaySession::Missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    bool ranAsNobody = false;
+    const bool passed = testing::SwaySession::RunAsNobody(
+        "SwayHeadless.FollowsTheFocusBetweenNativeWaylandWindows", &ranAsNobody);
+    if (ranAsNobody) {
+        EXPECT_TRUE(passed) << "the run as nobody failed";
         return;
     }
     qunsetenv("DISPLAY");
-    ASSERT_TRUE(StartSway());
-    ForegroundWatch watch(ForegroundBackend::Sway, std::make_unique<SwayFocus>(swaySocket_));
+    QTemporaryDir runtime;
+    testing::SwaySession sway;
+    ASSERT_TRUE(sway.Start(runtime.path()));
+    ForegroundWatch watch(ForegroundBackend::Sway, std::make_unique<SwayFocus>(sway.Socket()));
     int changes = 0;
     QObject::connect(&watch, &ForegroundWatch::changed, [&] { ++changes; });
     ASSERT_TRUE(test::WaitFor([&] { return watch.Answering(); }));
     EXPECT_EQ(watch.Current().pid, 0) << "an empty workspace has no program in front";
 
-    StartFoot(first_);
-    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == first_.processId(); }));
+    QProcess& first = sway.StartFoot();
+    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == first.processId(); }));
     EXPECT_EQ(watch.Current().path, QFileInfo(QStandardPaths::findExecutable("foot")).canonicalFilePath());
-    StartFoot(second_);
-    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second_.processId(); }));
-    Focus(first_.processId());
-    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == first_.processId(); }));
+    QProcess& second = sway.StartFoot();
+    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second.processId(); }));
+    ASSERT_TRUE(sway.Focus(first.processId()));
+    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == first.processId(); }));
 
-    first_.kill();  // its window closes and the focus goes to the other one
-    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second_.processId(); }));
+    first.kill();  // its window closes and the focus goes to the other one
+    ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second.processId(); }));
 
-    sway_.kill();
+    sway.Stop();
     ASSERT_TRUE(test::WaitFor([&] { return !watch.Answering(); }));
     EXPECT_EQ(watch.Current().pid, 0);
     const int afterLoss = changes;
