@@ -24,25 +24,26 @@ HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent) : Foc
     m_retry.setInterval(kRetryMs);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &HyprlandFocus::Connect);
-    connect(&m_events, &QLocalSocket::readyRead, this, &HyprlandFocus::ReadEvents);
-    connect(&m_events, &QLocalSocket::disconnected, this, &HyprlandFocus::Gone);
-    connect(&m_events, &QLocalSocket::errorOccurred, this, &HyprlandFocus::Gone);
-    connect(&m_request, &QLocalSocket::readyRead, this, [this] { m_answer += m_request.readAll(); });
+    connect(&m_events, &UnixStream::readyRead, this, &HyprlandFocus::ReadEvents);
+    connect(&m_events, &UnixStream::closed, this, &HyprlandFocus::Gone);
+    connect(&m_request, &UnixStream::readyRead, this, [this] { m_answer += m_request.ReadAll(); });
     // The request socket answers once and closes: the whole answer is there when it closes.
-    connect(&m_request, &QLocalSocket::disconnected, this, &HyprlandFocus::ReadAnswer);
+    connect(&m_request, &UnixStream::closed, this, &HyprlandFocus::ReadAnswer);
     Connect();
 }
 
 void HyprlandFocus::Connect() {
     m_eventBuffer.clear();
-    m_events.connectToServer(m_folder + "/.socket2.sock");
-    if (!m_events.waitForConnected(1000)) return;
+    if (!m_events.Connect(m_folder + "/.socket2.sock")) {
+        Gone();
+        return;
+    }
     DebugOut("ForegroundProgram: following the focus through Hyprland's sockets in " + m_folder.toStdString() + "\n");
     AskActiveWindow();
 }
 
 void HyprlandFocus::ReadEvents() {
-    m_eventBuffer += m_events.readAll();
+    m_eventBuffer += m_events.ReadAll();
     bool activeChanged = false;
     for (qsizetype end; (end = m_eventBuffer.indexOf('\n')) >= 0; m_eventBuffer.remove(0, end + 1))
         activeChanged = activeChanged || m_eventBuffer.startsWith("activewindow>>");
@@ -51,21 +52,17 @@ void HyprlandFocus::ReadEvents() {
 }
 
 void HyprlandFocus::AskActiveWindow() {
-    if (m_request.state() != QLocalSocket::UnconnectedState) {
+    if (m_request.IsOpen()) {
         m_askAgain = true;  // the answer on its way may be older than this event
         return;
     }
     m_answer.clear();
-    m_request.connectToServer(m_folder + "/.socket.sock");
-    if (!m_request.waitForConnected(1000)) {
-        m_request.abort();
-        return;
-    }
-    m_request.write("j/activewindow");
+    if (!m_request.Connect(m_folder + "/.socket.sock")) return;
+    m_request.Write("j/activewindow");
 }
 
 void HyprlandFocus::ReadAnswer() {
-    m_answer += m_request.readAll();
+    m_answer += m_request.ReadAll();
     // No window in front is answered with an empty object, which has no pid.
     const QJsonObject window = QJsonDocument::fromJson(m_answer).object();
     const qint64 pid = window.value("pid").toInteger();
@@ -74,11 +71,11 @@ void HyprlandFocus::ReadAnswer() {
         QMetaObject::invokeMethod(this, &HyprlandFocus::AskActiveWindow, Qt::QueuedConnection);
         return;
     }
-    if (m_events.state() == QLocalSocket::ConnectedState) Report(pid > 0 ? pid : 0);
+    if (m_events.IsOpen()) Report(pid > 0 ? pid : 0);
 }
 
 void HyprlandFocus::Gone() {
-    if (m_events.state() != QLocalSocket::UnconnectedState) m_events.abort();
+    m_events.Close();
     if (Answering()) DebugOut("ForegroundProgram: Hyprland's event socket went away\n");
     Lost();
     if (!m_retry.isActive()) m_retry.start();

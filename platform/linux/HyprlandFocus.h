@@ -3,10 +3,10 @@
 // request socket names that window's process.
 
 #include <QByteArray>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include "platform/linux/FocusSource.h"
+#include "platform/linux/UnixStream.h"
 
 namespace kestrava {
 
@@ -27,8 +27,8 @@ private:
     void Gone();
 
     QString m_folder;
-    QLocalSocket m_events;
-    QLocalSocket m_request;
+    UnixStream m_events;
+    UnixStream m_request;
     QByteArray m_eventBuffer;
     QByteArray m_answer;
     bool m_askAgain = false;

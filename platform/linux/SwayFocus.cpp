@@ -35,16 +35,17 @@ SwayFocus::SwayFocus(const QString& socketPath, QObject* parent) : FocusSource(p
     m_retry.setInterval(kRetryMs);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &SwayFocus::Connect);
-    connect(&m_socket, &QLocalSocket::readyRead, this, &SwayFocus::ReadMessages);
-    connect(&m_socket, &QLocalSocket::disconnected, this, &SwayFocus::Gone);
-    connect(&m_socket, &QLocalSocket::errorOccurred, this, &SwayFocus::Gone);
+    connect(&m_socket, &UnixStream::readyRead, this, &SwayFocus::ReadMessages);
+    connect(&m_socket, &UnixStream::closed, this, &SwayFocus::Gone);
     Connect();
 }
 
 void SwayFocus::Connect() {
     m_pending.clear();
-    m_socket.connectToServer(m_path);
-    if (!m_socket.waitForConnected(1000)) return;  // errorOccurred has armed the retry
+    if (!m_socket.Connect(m_path)) {
+        Gone();
+        return;
+    }
     DebugOut("ForegroundProgram: following the focus through the sway IPC at " + m_path.toStdString() + "\n");
     Send(kGetTree, {});
     Send(kSubscribe, R"(["window","workspace"])");
@@ -54,17 +55,18 @@ void SwayFocus::Send(quint32 type, const QByteArray& payload) {
     QByteArray message(kMagic, kMagicLength);
     const quint32 header[2] = {static_cast<quint32>(payload.size()), type};
     message.append(reinterpret_cast<const char*>(header), sizeof(header));
-    m_socket.write(message + payload);
+    m_socket.Write(message + payload);
 }
 
 void SwayFocus::ReadMessages() {
-    m_pending += m_socket.readAll();
+    m_pending += m_socket.ReadAll();
     while (m_pending.size() >= kHeaderLength) {
         quint32 header[2];
         std::memcpy(header, m_pending.constData() + kMagicLength, sizeof(header));
         if (!m_pending.startsWith(kMagic) || header[0] > kLargestMessage) {
             DebugOut("ForegroundProgram: the sway IPC sent something else than its messages\n");
-            m_socket.abort();
+            m_socket.Close();
+            Gone();
             return;
         }
         if (m_pending.size() < kHeaderLength + static_cast<qsizetype>(header[0])) return;
@@ -85,7 +87,7 @@ void SwayFocus::Handle(quint32 type, const QByteArray& payload) {
 }
 
 void SwayFocus::Gone() {
-    if (m_socket.state() != QLocalSocket::UnconnectedState) m_socket.abort();
+    m_socket.Close();
     if (Answering()) DebugOut("ForegroundProgram: the sway IPC went away\n");
     Lost();
     if (!m_retry.isActive()) m_retry.start();

@@ -3,10 +3,10 @@
 
 #include <QByteArray>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QTimer>
 
 #include "platform/linux/FocusSource.h"
+#include "platform/linux/UnixStream.h"
 
 namespace kestrava {
 
@@ -26,7 +26,7 @@ private:
     void Gone();
 
     QString m_path;
-    QLocalSocket m_socket;
+    UnixStream m_socket;
     QByteArray m_pending;
     QTimer m_retry;  // a restarted compositor is looked for again now and then, not in a loop
 };
