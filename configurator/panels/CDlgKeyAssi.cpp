@@ -8,7 +8,7 @@
 #include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "configurator/skin/WindowMessage.h"
-#include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {
@@ -88,7 +88,7 @@ QString CDlgKeyAssi::CurrentKeyName() const {
 bool CDlgKeyAssi::event(QEvent* event) {
     if (event->type() == WindowMessageEvent::EventType()) {
         const auto* message = static_cast<WindowMessageEvent*>(event);
-        if (message->message == WM_HOOKED_KEY && core_ &&
+        if (message->message == kWmHookedKey && core_ &&
             core_->OnHookedKey(static_cast<uint32_t>(message->wParam), static_cast<uint32_t>(message->lParam))) {
             ShowFieldText();
         }

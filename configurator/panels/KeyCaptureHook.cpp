@@ -7,6 +7,7 @@
 #include "configurator/skin/WindowMessage.h"
 #include "platform/KeyCapture.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/base/DebugOut.h"
 #include "settings/CapturedKeyCodes.h"
 
@@ -32,7 +33,7 @@ void KeyCaptureHook::Post(const CapturedKey& key) {
     char line[64];
     std::snprintf(line, sizeof line, "vkcode=%x,scancode=%x\n", hooked.vk, key.scanCode);
     DebugOut(line);
-    PostWindowMessage(target_, WM_HOOKED_KEY, hooked.vk, hooked.flags);
+    PostWindowMessage(target_, kWmHookedKey, hooked.vk, hooked.flags);
 }
 
 }  // namespace kestrava
