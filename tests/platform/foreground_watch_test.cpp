@@ -167,6 +167,12 @@ TEST(SwayHeadless, FollowsTheFocusBetweenNativeWaylandWindows) {
     ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second.processId(); }));
     ASSERT_TRUE(sway.Focus(first.processId()));
     ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == first.processId(); }));
+    // What kestrava-doctor sees in this session.
+    const ForegroundProbe probe =
+        ProbeForeground({"wayland", "wayland-1", "sway", sway.Socket().toStdString(), ""}, 5000);
+    EXPECT_EQ(probe.backend, ForegroundBackend::Sway);
+    EXPECT_TRUE(probe.desktopReady);
+    EXPECT_EQ(probe.front.pid, first.processId());
 
     first.kill();  // its window closes and the focus goes to the other one
     ASSERT_TRUE(test::WaitFor([&] { return watch.Current().pid == second.processId(); }));
