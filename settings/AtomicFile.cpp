@@ -1,10 +1,10 @@
-#include <atomic>
-#include <chrono>
-#include <cstdio>
+#include <fstream>
 #include <mutex>
-#include <random>
+#include <set>
 #include <string>
 
+#include "platform/base/DebugOut.h"
+#include "platform/base/StagedFile.h"
 #include "settings/IniFile.h"
 
 namespace kestrava {
@@ -19,38 +19,21 @@ void NotifyWritten(const std::filesystem::path& path) {
     if (observer) observer(path);
 }
 
-// A name in the target's folder that no other writer uses at the same time.
-std::filesystem::path TemporaryName(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    static thread_local std::mt19937_64 random(
-        std::random_device{}() ^
-        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    const std::string suffix =
-        ".tmp" + std::to_string(random() % 1000000000) + "_" + std::to_string(counter++);
-    std::filesystem::path temp = target;
-    temp += suffix;
-    return temp;
-}
-
-// Writes a link's target, so links into other folders keep working.
-std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
+// What a load refused to read (a pipe, a device, a folder, an oversized file) is not the
+// settings' to replace: a user would lose it silently.
+bool RefusesReplacement(const std::filesystem::path& target) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
-}
-
-bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    // "x": never reuse a file that is already there.
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (!file) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool flushed = std::fflush(file) == 0;
-    const bool closed = std::fclose(file) == 0;
-    if (written && flushed && closed) return true;
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return false;
+    const auto status = std::filesystem::status(target, error);
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    std::string reason;
+    if (error || !std::filesystem::is_regular_file(status))
+        reason = "not a regular file";
+    else if (std::filesystem::file_size(target, error) > kMaxIniFileBytes || error)
+        reason = "too large";
+    else
+        return false;
+    DebugOut("not saved over " + target.string() + ": " + reason + "\n");
+    return true;
 }
 
 }  // namespace
@@ -60,23 +43,78 @@ void SetFileWriteObserver(FileWriteObserver newObserver) {
     observer = std::move(newObserver);
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path target = ResolveLinks(path);
-    // The name is random per writer, so "x" failing means the folder cannot take the file.
-    const std::filesystem::path temp = TemporaryName(target);
-    if (!WriteNewFile(temp, bytes)) return false;
+AtomicFileSet::AtomicFileSet() = default;
+AtomicFileSet::~AtomicFileSet() = default;
 
-    std::error_code error;
-    const auto oldStatus = std::filesystem::status(target, error);
-    if (!error && std::filesystem::is_regular_file(oldStatus))
-        std::filesystem::permissions(temp, oldStatus.permissions(), error);
-    std::filesystem::rename(temp, target, error);
-    if (error) {
-        std::filesystem::remove(temp, error);
-        return false;
-    }
-    NotifyWritten(target);
+bool AtomicFileSet::Add(const std::filesystem::path& path, std::string_view bytes) {
+    // A symbolic link is replaced itself: its target may be anything, anywhere.
+    if (RefusesReplacement(path)) return false;
+    auto staged = StagedFile::Stage(path, bytes);
+    if (!staged) return false;
+    staged_.push_back(std::move(staged));
     return true;
+}
+
+namespace {
+
+// The targets of a set, one a line: once this record is on disk the set is complete in its
+// temporary files, and a crash part-way through the renames is finished at the next load.
+std::string RecordOf(const std::vector<std::unique_ptr<StagedFile>>& staged) {
+    std::string record;
+    for (const auto& file : staged) record += file->Target().string() + "\n";
+    return record;
+}
+
+}  // namespace
+
+bool AtomicFileSet::Commit(const std::filesystem::path& record) {
+    std::unique_ptr<StagedFile> recorded;
+    if (!record.empty() && staged_.size() > 1) {
+        recorded = StagedFile::Stage(record, RecordOf(staged_));
+        if (recorded && recorded->ReplaceTarget()) SyncFolder(record.parent_path());
+    }
+    bool all = true;
+    std::set<std::filesystem::path> folders;
+    for (const auto& staged : staged_) {
+        if (!staged->ReplaceTarget()) {
+            DebugOut("cannot replace " + staged->Target().string() + "\n");
+            all = false;
+            continue;
+        }
+        folders.insert(staged->Target().parent_path());
+    }
+    for (const auto& folder : folders) SyncFolder(folder);
+    for (const auto& staged : staged_)
+        if (folders.count(staged->Target().parent_path())) NotifyWritten(staged->Target());
+    staged_.clear();
+    if (recorded) {
+        std::error_code ignored;
+        std::filesystem::remove(record, ignored);
+    }
+    return all;
+}
+
+void FinishInterruptedSet(const std::filesystem::path& record) {
+    std::ifstream in(record);
+    if (!in) return;
+    std::set<std::filesystem::path> folders;
+    for (std::string target; std::getline(in, target);)
+        if (!target.empty() && FinishUnusedTemporaryFile(target)) {
+            DebugOut("finished the interrupted save of " + target + "\n");
+            folders.insert(std::filesystem::path(target).parent_path());
+        }
+    for (const auto& folder : folders) SyncFolder(folder);
+    std::error_code ignored;
+    std::filesystem::remove(record, ignored);
+}
+
+bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    AtomicFileSet set;
+    return set.Add(path, bytes) && set.Commit();
+}
+
+void RemoveStaleTemporaryFile(const std::filesystem::path& target) {
+    RemoveUnusedTemporaryFile(TemporaryPathFor(target));
 }
 
 }  // namespace kestrava

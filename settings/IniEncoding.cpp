@@ -1,5 +1,7 @@
 #include "settings/IniEncoding.h"
 
+#include "settings/CodePage.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -7,13 +9,6 @@
 namespace kestrava {
 
 namespace {
-
-// Code page 1252 from 0x80 to 0x9F; the five unassigned bytes map to the C1 controls, as
-// Windows' conversion does, so every byte round-trips.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 constexpr char16_t kReplacement = 0xFFFD;
 
@@ -95,25 +90,12 @@ std::u16string DecodeUtf16Le(std::string_view bytes) {
 
 }  // namespace
 
-std::u16string DecodeEightBit(std::string_view bytes) {
-    std::u16string out(bytes.size(), u'\0');
-    char16_t* to = out.data();
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        *to++ = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
-    }
-    return out;
+std::u16string DecodeEightBit(std::string_view bytes, int codePage) {
+    if (IsAscii(bytes)) return std::u16string(bytes.begin(), bytes.end());
+    return DecodeCodePage(bytes, codePage);
 }
 
 namespace {
-
-// The 1252 byte of a unit, or -1 when it has none.
-int Cp1252Byte(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) return unit;
-    for (std::size_t k = 0; k < kCp1252High.size(); ++k)
-        if (kCp1252High[k] == unit) return static_cast<int>(0x80 + k);
-    return -1;
-}
 
 bool HasLoneSurrogate(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -185,27 +167,27 @@ IniEncoding DetectIniEncoding(std::string_view bytes) {
     return IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Ansi;
 }
 
-DecodedIniText DecodeIniBytes(std::string_view bytes) {
+DecodedIniText DecodeIniBytes(std::string_view bytes, int codePage) {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
         return {DecodeUtf16Le(bytes.substr(2)), IniEncoding::Utf16Le};
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         return {Utf8ToUtf16(bytes.substr(3)), IniEncoding::Utf8Bom};
-    if (IsAscii(bytes)) return {DecodeEightBit(bytes), IniEncoding::Ascii};
+    if (IsAscii(bytes)) return {DecodeEightBit(bytes, codePage), IniEncoding::Ascii};
     if (IsValidUtf8(bytes)) return {Utf8ToUtf16(bytes), IniEncoding::Utf8};
-    return {DecodeEightBit(bytes), IniEncoding::Ansi};
+    return {DecodeEightBit(bytes, codePage), IniEncoding::Ansi};
 }
 
-bool FitsEncoding(std::u16string_view text, IniEncoding encoding) {
+bool FitsEncoding(std::u16string_view text, IniEncoding encoding, int codePage) {
     switch (encoding) {
         case IniEncoding::Utf16Le:
             return true;
         case IniEncoding::Utf8:
         case IniEncoding::Utf8Bom:
             return !HasLoneSurrogate(text);
-        case IniEncoding::Ansi:
-            for (char16_t u : text)
-                if (Cp1252Byte(u) < 0) return false;
-            return true;
+        case IniEncoding::Ansi: {
+            std::string ignored;
+            return EncodeCodePage(text, codePage, ignored);
+        }
         case IniEncoding::Ascii: {
             char16_t any = 0;
             for (char16_t u : text) any |= u;
@@ -226,7 +208,7 @@ std::string_view IniByteOrderMark(IniEncoding encoding) {
     }
 }
 
-void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encoding) {
+void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encoding, int codePage) {
     switch (encoding) {
         case IniEncoding::Utf16Le: {
             const std::size_t at = out.size();
@@ -243,23 +225,23 @@ void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encod
             out += Utf16ToUtf8(text);
             return;
         case IniEncoding::Ansi:
-        case IniEncoding::Ascii: {
-            const std::size_t at = out.size();
-            out.resize(at + text.size());
-            char* to = out.data() + at;
+        case IniEncoding::Ascii:
             for (char16_t u : text) {
-                const int b = u < 0x80 ? u : Cp1252Byte(u);
-                const bool fits = b >= 0 && (encoding == IniEncoding::Ansi || b < 0x80);
-                *to++ = fits ? static_cast<char>(b) : '?';
+                const std::size_t at = out.size();
+                if (u < 0x80) {
+                    out.push_back(static_cast<char>(u));
+                } else if (encoding != IniEncoding::Ansi || !EncodeCodePage(std::u16string_view(&u, 1), codePage, out)) {
+                    out.resize(at);
+                    out.push_back('?');
+                }
             }
             return;
-        }
     }
 }
 
-std::string EncodeIniText(std::u16string_view text, IniEncoding encoding) {
+std::string EncodeIniText(std::u16string_view text, IniEncoding encoding, int codePage) {
     std::string out(IniByteOrderMark(encoding));
-    AppendIniText(out, text, encoding);
+    AppendIniText(out, text, encoding, codePage);
     return out;
 }
 

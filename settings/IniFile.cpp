@@ -5,7 +5,10 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/base/DebugOut.h"
+#include "settings/CodePage.h"
 #include "settings/IniEncoding.h"
+#include "settings/TextCase.h"
 
 namespace kestrava {
 
@@ -14,15 +17,6 @@ namespace {
 constexpr std::size_t npos = std::size_t(-1);
 // GetPrivateProfileInt reads the value into a buffer of 30 units.
 constexpr std::size_t kIntBufferUnits = 30;
-
-char16_t FoldCase(char16_t u) {
-    if (u >= u'A' && u <= u'Z') return u + 32;
-    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;     // Latin-1
-    if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return u + 32;  // Greek
-    if (u >= 0x410 && u <= 0x42F) return u + 32;                // Cyrillic
-    if (u >= 0x400 && u <= 0x40F) return u + 80;
-    return u;
-}
 
 std::u16string Name(std::string_view utf8) {
     return std::u16string(TrimBlanks(Utf8ToUtf16(utf8)));
@@ -95,10 +89,7 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
 bool IniNamesEqual(std::u16string_view a, std::u16string_view b) {
     a = TrimBlanks(a);
     b = TrimBlanks(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
+    return EqualIgnoringCase(a, b);
 }
 
 std::u16string EncodeStruct(const void* data, std::size_t size) {
@@ -194,8 +185,8 @@ void IniDocument::Classify(Line& line, std::basic_string_view<Char> whole, Widen
     }
 }
 
-std::u16string IniDocument::Line::Value() const {
-    if (narrow) return DecodeEightBit(std::string_view(bytes).substr(valueStart, valueSize));
+std::u16string IniDocument::Line::Value(int codePage) const {
+    if (narrow) return DecodeEightBit(std::string_view(bytes).substr(valueStart, valueSize), codePage);
     return text.substr(valueStart, valueSize);
 }
 
@@ -207,12 +198,12 @@ IniDocument::Line IniDocument::ParseLine(std::u16string text) {
     return line;
 }
 
-IniDocument::Line IniDocument::ParseNarrowLine(std::string_view bytes) {
+IniDocument::Line IniDocument::ParseNarrowLine(std::string_view bytes, int codePage) {
     Line line;
     line.narrow = true;
     line.bytes = std::string(bytes);
     const std::string_view whole = line.bytes;
-    Classify(line, whole, [](std::string_view name) { return DecodeEightBit(name); });
+    Classify(line, whole, [&](std::string_view name) { return DecodeEightBit(name, codePage); });
     return line;
 }
 
@@ -229,14 +220,19 @@ void ForEachLine(std::basic_string_view<Char> rest, Decode decode) {
 }
 
 IniDocument IniDocument::Parse(std::string_view bytes) {
+    return Parse(bytes, UserCodePage());
+}
+
+IniDocument IniDocument::Parse(std::string_view bytes, int codePage) {
     IniDocument doc;
     doc.loadState_ = IniLoadState::Loaded;
+    doc.codePage_ = codePage;
     doc.encoding_ = DetectIniEncoding(bytes);
     if (doc.encoding_ == IniEncoding::Ascii || doc.encoding_ == IniEncoding::Ansi) {
-        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text)); });
+        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text, codePage)); });
         return doc;
     }
-    const DecodedIniText decoded = DecodeIniBytes(bytes);
+    const DecodedIniText decoded = DecodeIniBytes(bytes, codePage);
     ForEachLine(std::u16string_view(decoded.text),
                 [&](std::u16string_view text) { doc.lines_.push_back(ParseLine(std::u16string(text))); });
     return doc;
@@ -300,13 +296,13 @@ bool IniDocument::HasKey(std::string_view section, std::string_view key) const {
 std::optional<std::u16string> IniDocument::RawValue(std::string_view section, std::string_view key) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return std::nullopt;
-    return line->Value();
+    return line->Value(codePage_);
 }
 
 std::u16string IniDocument::GetText(std::string_view section, std::string_view key,
                                     std::u16string_view defaultText) const {
     const Line* line = FindEntryLine(section, key);
-    const std::u16string value = line ? line->Value() : std::u16string();
+    const std::u16string value = line ? line->Value(codePage_) : std::u16string();
     std::u16string_view text = line ? Unquote(value) : defaultText;
     return std::u16string(text.substr(0, kIniTextBufferUnits - 1));
 }
@@ -314,7 +310,7 @@ std::u16string IniDocument::GetText(std::string_view section, std::string_view k
 int32_t IniDocument::GetInt(std::string_view section, std::string_view key, int32_t defaultValue) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return defaultValue;
-    const std::u16string value = line->Value();
+    const std::u16string value = line->Value(codePage_);
     const std::u16string_view text = Unquote(value).substr(0, kIntBufferUnits - 1);
     if (text.empty()) return defaultValue;
     return ParseProfileInt(text);
@@ -324,13 +320,13 @@ IniStructState IniDocument::CheckStruct(std::string_view section, std::string_vi
                                         std::size_t size) const {
     const Line* line = FindEntryLine(section, key);
     if (!line) return IniStructState::Missing;
-    return ValidateStruct(line->Value(), size);
+    return ValidateStruct(line->Value(codePage_), size);
 }
 
 bool IniDocument::GetStruct(std::string_view section, std::string_view key, void* data,
                             std::size_t size) const {
     const Line* line = FindEntryLine(section, key);
-    return line && DecodeStruct(line->Value(), data, size) == IniStructState::Ok;
+    return line && DecodeStruct(line->Value(codePage_), data, size) == IniStructState::Ok;
 }
 
 std::vector<std::u16string> IniDocument::SectionNames() const {
@@ -376,6 +372,9 @@ void IniDocument::SetValue(std::string_view section, std::string_view key, std::
     }
     const std::size_t e = FindEntry(s, keyName);
     if (e != npos) {
+        // A value that does not change keeps its line, bytes and all: a name read in the
+        // wrong code page is never stored garbled.
+        if (lines_[e].Value(codePage_) == value) return;
         // Rewritten under the name it already has.
         lines_[e] = EntryLine(std::move(lines_[e].name), value);
         return;
@@ -402,7 +401,7 @@ void IniDocument::SetStruct(std::string_view section, std::string_view key, cons
 
 IniEncoding IniDocument::EncodingForSave() const {
     for (const Line& line : lines_)
-        if (!line.narrow && !FitsEncoding(line.text, encoding_)) return IniEncoding::Utf16Le;
+        if (!line.narrow && !FitsEncoding(line.text, encoding_, codePage_)) return IniEncoding::Utf16Le;
     return encoding_;
 }
 
@@ -414,19 +413,27 @@ std::string IniDocument::Serialize() const {
     out.reserve(out.size() + units * (encoding == IniEncoding::Utf16Le ? 2 : 1));
     for (const Line& line : lines_) {
         if (!line.narrow)
-            AppendIniText(out, line.text, encoding);
+            AppendIniText(out, line.text, encoding, codePage_);
         else if (encoding == encoding_)
             out += line.bytes;  // its own bytes, unchanged
         else
-            AppendIniText(out, DecodeEightBit(line.bytes), encoding);
-        AppendIniText(out, u"\r\n", encoding);
+            AppendIniText(out, DecodeEightBit(line.bytes, codePage_), encoding, codePage_);
+        AppendIniText(out, u"\r\n", encoding, codePage_);
     }
     return out;
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
-    if (loadState_ == IniLoadState::Unreadable) return false;
-    return WriteFileAtomically(path, Serialize());
+    AtomicFileSet set;
+    return SaveInto(set, path) && set.Commit();
+}
+
+bool IniDocument::SaveInto(AtomicFileSet& set, const std::filesystem::path& path) const {
+    if (loadState_ == IniLoadState::Unreadable) {
+        DebugOut("not saved over " + path.string() + ": it could not be read\n");
+        return false;
+    }
+    return set.Add(path, Serialize());
 }
 
 }  // namespace kestrava

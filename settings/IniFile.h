@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,10 @@
 
 namespace kestrava {
 
-// How a file's text is stored. Ascii covers new files and files without any non-ASCII byte.
+class AtomicFileSet;
+
+// How a file's text is stored. Ascii covers new files and files without any non-ASCII byte;
+// Ansi is 8-bit text in a Windows code page.
 enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
 
 // Limits on what is taken from a file.
@@ -36,7 +40,9 @@ class IniDocument {
     // A missing file gives an empty document; an unreadable or oversized one an empty
     // document that refuses to be saved over the file.
     static IniDocument Load(const std::filesystem::path& path);
+    // 8-bit text is taken in the user's code page, or the one given.
     static IniDocument Parse(std::string_view bytes);
+    static IniDocument Parse(std::string_view bytes, int codePage);
 
     IniLoadState LoadState() const { return loadState_; }
     IniEncoding Encoding() const { return encoding_; }
@@ -75,6 +81,8 @@ class IniDocument {
     IniEncoding EncodingForSave() const;
     // Atomic replace of path; false when nothing was written.
     bool Save(const std::filesystem::path& path) const;
+    // The same as one file of a set that is replaced together.
+    bool SaveInto(AtomicFileSet& set, const std::filesystem::path& path) const;
 
   private:
     enum class LineKind { Other, Section, Entry };
@@ -88,11 +96,11 @@ class IniDocument {
         std::u16string name;         // trimmed section or key name
         std::size_t valueStart = 0;  // trimmed value of an entry, inside text or bytes
         std::size_t valueSize = 0;
-        std::u16string Value() const;
+        std::u16string Value(int codePage) const;
     };
     static Line EntryLine(std::u16string name, std::u16string_view value);
     static Line ParseLine(std::u16string text);
-    static Line ParseNarrowLine(std::string_view bytes);
+    static Line ParseNarrowLine(std::string_view bytes, int codePage);
     template <typename Char, typename Widen>
     static void Classify(Line& line, std::basic_string_view<Char> whole, Widen widen);
 
@@ -105,6 +113,7 @@ class IniDocument {
 
     std::vector<Line> lines_;
     IniEncoding encoding_ = IniEncoding::Ascii;
+    int codePage_ = 1252;  // of 8-bit text (Ansi)
     IniLoadState loadState_ = IniLoadState::Missing;
 };
 
@@ -123,9 +132,38 @@ bool IsIniBlank(char16_t unit);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
-// Writes bytes to path atomically: a temporary file in the same folder, then a rename over the
-// old file (a symbolic link is followed, so it is the link's target that is replaced).
+class StagedFile;
+
+// Replaces several files so that a crash leaves the old set or the new one: every new file is
+// written and synced under its temporary name first, then all are renamed, then their folders
+// are synced. A symbolic link is replaced itself, never its target. Refuses (with a debug line)
+// to replace what a load would not read: anything but a regular file, or an oversized one.
+class AtomicFileSet {
+  public:
+    AtomicFileSet();
+    ~AtomicFileSet();  // drops what was added but not committed
+    AtomicFileSet(const AtomicFileSet&) = delete;
+    AtomicFileSet& operator=(const AtomicFileSet&) = delete;
+
+    // False when this file cannot be written; the others still can.
+    bool Add(const std::filesystem::path& path, std::string_view bytes);
+    // False when any added file could not replace its target. With a record path, the list of
+    // targets is kept there while the renames run, so that FinishInterruptedSet can complete
+    // a set a crash cut short.
+    bool Commit(const std::filesystem::path& record = {});
+
+  private:
+    std::vector<std::unique_ptr<StagedFile>> staged_;
+};
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Completes the renames of a set whose commit record a crash left (each target whose complete
+// temporary file is still there), then removes the record.
+void FinishInterruptedSet(const std::filesystem::path& record);
+
+// What a save killed half-way left under the target's temporary name, unless a live save holds it.
+void RemoveStaleTemporaryFile(const std::filesystem::path& target);
 
 // Tests watch which files are written; an empty function removes the observer.
 using FileWriteObserver = std::function<void(const std::filesystem::path&)>;

@@ -107,6 +107,9 @@ std::filesystem::path ConfigFolderPath(const std::string& folder) {
 std::filesystem::path MacroLibraryPath(const std::string& folder) {
     return folder + "sequence.dat";
 }
+std::filesystem::path SaveRecordPath(const std::string& folder) {
+    return folder + "save-in-progress";
+}
 
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber) {
     return folder + "config/" + Numbered("Default", profileNumber) + ".gkp";
@@ -158,6 +161,7 @@ bool LoadAllSettings(SettingsRecord& record) {
 }
 
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
+    RemoveStaleTemporaryFiles(folder);
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
     record.CurrentProfile = CurrentProfileFromFile(config.GetInt(kSetting, "CurrentProfile", -1));
     record.KeyboardPlugIn = config.GetInt(kSetting, "KeyboardPlugIn", -1);
@@ -183,13 +187,27 @@ bool SaveAllSettings(const SettingsRecord& record) {
 }
 
 bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
+    // The five files are replaced together, so a crash never leaves a config.ini from one save
+    // beside profiles from another.
+    AtomicFileSet set;
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
     config.SetInt(kSetting, "CurrentProfile", record.CurrentProfile);
     config.SetInt(kSetting, "KeyboardPlugIn", record.KeyboardPlugIn);
-    bool ok = config.Save(ConfigFilePath(folder));
-    for (int n = 0; n < kProfileCount; ++n)
-        ok = WriteProfileFile(record.Profiles[n], ProfileFilePath(folder, n)) && ok;
-    return ok;
+    bool ok = config.SaveInto(set, ConfigFilePath(folder));
+    for (int n = 0; n < kProfileCount; ++n) {
+        const std::filesystem::path path = ProfileFilePath(folder, n);
+        IniDocument file = IniDocument::Load(path);
+        WriteProfileFile(record.Profiles[n], file);
+        ok = file.SaveInto(set, path) && ok;
+    }
+    return set.Commit(SaveRecordPath(folder)) && ok;
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+    FinishInterruptedSet(SaveRecordPath(folder));
+    RemoveStaleTemporaryFile(ConfigFilePath(folder));
+    RemoveStaleTemporaryFile(MacroLibraryPath(folder));
+    for (int n = 0; n < kProfileCount; ++n) RemoveStaleTemporaryFile(ProfileFilePath(folder, n));
 }
 
 bool RecordExportName(int profileNumberPlusOne, std::u16string_view title) {

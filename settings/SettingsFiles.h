@@ -20,6 +20,8 @@ std::filesystem::path ConfigFilePath(const std::string& folder);                
 std::filesystem::path ConfigFolderPath(const std::string& folder);                    // folder + "config/"
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber);  // 0..3
 std::filesystem::path MacroLibraryPath(const std::string& folder);  // folder + "sequence.dat"
+// Lists the files of a save while they are being replaced.
+std::filesystem::path SaveRecordPath(const std::string& folder);  // folder + "save-in-progress"
 
 // A CurrentProfile above 3 read from a file addresses no profile: it is taken as 0. Negative
 // values stay (the configurator turns them into 0 itself).
@@ -36,14 +38,19 @@ void WriteProfileFile(const ProfileBlock& profile, IniDocument& file);
 // Loads the file, writes the keys and saves it once; false when the file could not be written.
 bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& path);
 
-// Reads config.ini and the four profile files; a missing profile file gives that profile its
+// Finishes a save of the five files that a crash cut short during its renames, then removes
+// what saves killed half-way left beside config.ini, the profiles and the macro library.
+void RemoveStaleTemporaryFiles(const std::string& folder);
+
+// Removes stale temporary files, then reads config.ini and the four profile files; a missing profile file gives that profile its
 // defaults. Each profile read is also stored as the "Default%d" blob in config.ini, which is
 // then written once. The change flags are not touched. Always succeeds.
 bool LoadAllSettings(SettingsRecord& record);
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder);
 
 // Writes CurrentProfile and KeyboardPlugIn into config.ini and the four profile files, each
-// file once. False when any of them could not be written (the others are still written).
+// file once, all replaced together. False when any of them could not be written (the others
+// are still written).
 bool SaveAllSettings(const SettingsRecord& record);
 bool SaveAllSettings(const SettingsRecord& record, const std::string& folder);
 

@@ -239,6 +239,11 @@ namespace {
 TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
     auto window = Open();
     window->show();
+    // Keys a player often remaps, so the keyboard page shows them pressed.
+    ProfileBlock& profile = window->Settings().CurrentProfileBlock();
+    profile.standardkey[44] = 0xE0;  // Caps Lock sends left Ctrl
+    profile.standardkey[70] = 0x29;  // left Windows sends Esc
+    window->Panel(0)->PutSettingToControl();
     const QImage shot = window->grab().toImage();
     ASSERT_EQ(shot.size(), window->size());
     EXPECT_GT(shot.width(), 700);

@@ -149,19 +149,47 @@ TEST(TrayCheck, ExplainsTheTrayByDesktop) {
     EXPECT_EQ(CheckTray(true, false, "XFCE").fix.find("AppIndicator"), std::string::npos);
 }
 
-TEST(ForegroundCheck, X11AndXWaylandOnly) {
-    struct Case { const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
+TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
+    using B = ForegroundBackend;
+    struct Case { B backend; bool ready; const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
     const Case cases[] = {
-        {":0", "", "game.exe", Verdict::Ok, "game.exe"},
-        {":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
-        {":0", "wayland-0", "", Verdict::Note, "native Wayland"},
-        {"", "wayland-0", "", Verdict::Problem, "XWayland"},
-        {"", "", "", Verdict::Note, "No X display"},
+        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "game.exe"},
+        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "X11 EWMH"},
+        {B::X11, true, ":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
+        {B::X11, true, ":0", "wayland-0", "", Verdict::Note, "native Wayland"},
+        {B::X11, true, "", "wayland-0", "", Verdict::Problem, "XWayland"},
+        {B::X11, true, "", "", "", Verdict::Note, "No X display"},
+        {B::Sway, true, "", "wayland-1", "foot", Verdict::Ok, "sway IPC (now: foot)"},
+        {B::Hyprland, true, "", "wayland-1", "", Verdict::Ok, "no program in front"},
+        {B::KWin, true, ":1", "wayland-0", "", Verdict::Ok, "KWin script"},
+        {B::Sway, false, ":0", "wayland-1", "", Verdict::Problem, "SWAYSOCK"},
+        {B::Hyprland, false, "", "wayland-1", "", Verdict::Problem, "HYPRLAND_INSTANCE_SIGNATURE"},
+        {B::KWin, false, ":1", "wayland-0", "", Verdict::Problem, "Plasma session"},
+        {B::GnomeShell, false, ":0", "wayland-0", "", Verdict::Problem, "gnome-extensions enable kestrava-foreground@kestrava.org"},
+        {B::GnomeShell, false, "", "wayland-0", "", Verdict::Problem, "no X display"},
     };
     for (const Case& c : cases) {
-        const Finding finding = CheckForegroundWatcher(c.display, c.wayland, c.front);
-        EXPECT_EQ(finding.verdict, c.verdict) << c.display << "|" << c.wayland << "|" << c.front;
-        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text;
+        const Finding finding = CheckForegroundWatcher(c.backend, c.ready, c.display, c.wayland, c.front);
+        EXPECT_EQ(finding.verdict, c.verdict) << ForegroundBackendName(c.backend) << "|" << c.ready << "|" << c.display;
+        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text << finding.fix;
+        EXPECT_EQ(finding.fix.empty(), finding.verdict == Verdict::Ok) << finding.text;
+    }
+}
+
+TEST(KeyCaptureCheck, WholeKeyboardOnX11OnlyFocusUnderWayland) {
+    struct Case { const char* platform; const char* wayland; Verdict verdict; const char* mentions; };
+    const Case cases[] = {
+        {"xcb", "", Verdict::Ok, "whole keyboard"},
+        {"xcb", "wayland-0", Verdict::Note, "has the focus"},
+        {"wayland", "wayland-0", Verdict::Note, "has the focus"},
+        {"offscreen", "", Verdict::Note, "cannot be checked"},
+        {"", "", Verdict::Note, "cannot be checked"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckKeyCapture(c.platform, c.wayland);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.platform << "|" << c.wayland;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.platform;
     }
 }
 
@@ -183,6 +211,26 @@ TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
     WriteFile(Root() / "cfg/Kestrava", "not a folder");
     EXPECT_EQ(CheckSettingsFolder((Root() / "cfg/Kestrava/").string()).verdict, Verdict::Problem);
     EXPECT_EQ(CheckSettingsFolder("").verdict, Verdict::Problem);
+}
+
+TEST(RuntimeFolderCheck, NoFolderIsAProblemAFallbackANote) {
+    struct Case {
+        std::string folder, refusal;
+        Verdict verdict;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {"/run/user/1000/kestrava", "", Verdict::Ok, "/run/user/1000/kestrava"},
+        {"/home/u/.cache/kestrava-runtime", "/tmp/kestrava-1000 belongs to another user", Verdict::Note,
+         "belongs to another user"},
+        {"", "/tmp/kestrava-1000 belongs to another user; no cache folder", Verdict::Problem, "will not start"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckRuntimeFolder(c.folder, c.refusal);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.folder;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.folder;
+    }
 }
 
 TEST(FindingText, ProblemsCarryTheirFixOnTheirOwnLine) {
@@ -259,6 +307,28 @@ TEST_F(DoctorProgram, SeesTheVirtualKeyboardAbsentPluggedAndUnplugged) {
     ASSERT_EQ(Run(Bin("kestrava-sim"), {"unplug"}), 0);
     Doctor(&output);
     EXPECT_TRUE(output.contains("running but unplugged")) << output.toStdString();
+}
+
+// What a monitor that refused to start tells the user to run.
+TEST_F(DoctorProgram, ExplainsWhyTheMonitorHasNoRuntimeFolder) {
+    const fs::path taken = Root() / "tmp" / ("kestrava-" + std::to_string(getuid()));
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all | fs::perms::sticky_bit);
+    WriteFile(Root() / "cache", "not a folder");
+    env_.remove("XDG_RUNTIME_DIR");
+    env_.insert("TMPDIR", QString::fromStdString((Root() / "tmp").string()));
+    env_.insert("XDG_CACHE_HOME", QString::fromStdString((Root() / "cache").string()));
+    QString output;
+    EXPECT_EQ(Doctor(&output), 1);
+    EXPECT_TRUE(output.contains("[problem] Runtime folder:")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromStdString(taken.string() + " may be used by other users")))
+        << output.toStdString();
+
+    fs::remove(Root() / "cache");
+    Doctor(&output);
+    EXPECT_TRUE(output.contains("[note]    Runtime folder: The monitor's lock and the mailboxes are in " +
+                                QString::fromStdString((Root() / "cache/kestrava-runtime").string())))
+        << output.toStdString();
 }
 
 TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {

@@ -1,0 +1,157 @@
+// Saves replace their files together through one temporary name per file, and a load clears
+// what a killed save left.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "settings/IniFile.h"
+#include "settings/MacroLibrary.h"
+#include "settings/SettingsFiles.h"
+#include "tests/settings/TempFolder.h"
+
+namespace kestrava {
+namespace {
+
+using testing::FileNames;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+namespace fs = std::filesystem;
+
+fs::path Temporary(const fs::path& target) {
+    fs::path temporary = target;
+    temporary += ".tmp";
+    return temporary;
+}
+
+TEST(SaveSet, NothingIsReplacedUntilEveryFileIsWritten) {
+    TempFolder folder;
+    WriteBytes(folder / "a.ini", "old a");
+    WriteBytes(folder / "b.ini", "old b");
+    AtomicFileSet set;
+    ASSERT_TRUE(set.Add(folder / "a.ini", "new a"));
+    EXPECT_EQ(ReadBytes(folder / "a.ini"), "old a");
+    EXPECT_EQ(ReadBytes(Temporary(folder / "a.ini")), "new a");
+    ASSERT_TRUE(set.Add(folder / "b.ini", "new b"));
+    EXPECT_EQ(ReadBytes(folder / "a.ini"), "old a");
+    ASSERT_TRUE(set.Commit());
+    EXPECT_EQ(ReadBytes(folder / "a.ini"), "new a");
+    EXPECT_EQ(ReadBytes(folder / "b.ini"), "new b");
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
+TEST(SaveSet, ADroppedSetLeavesTheOldFilesAndNoTemporaryFile) {
+    TempFolder folder;
+    WriteBytes(folder / "a.ini", "old a");
+    {
+        AtomicFileSet set;
+        ASSERT_TRUE(set.Add(folder / "a.ini", "new a"));
+    }
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(ReadBytes(folder / "a.ini"), "old a");
+}
+
+TEST(SaveSet, ALaterSaveReusesTheTemporaryNameACrashLeft) {
+    TempFolder folder;
+    WriteBytes(Temporary(folder / "a.ini"), std::string(100000, 'x'));
+    ASSERT_TRUE(WriteFileAtomically(folder / "a.ini", "new"));
+    EXPECT_EQ(ReadBytes(folder / "a.ini"), "new");
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"a.ini"});
+}
+
+// A save killed after writing its temporary files, before any rename.
+void SaveKilledBeforeTheRenames(const std::string& folder, int32_t generation) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFileSet set;
+        for (int n = 0; n < kProfileCount; ++n) {
+            IniDocument file;
+            file.SetInt("Setting", "iResponTime", generation);
+            set.Add(ProfileFilePath(folder, n), file.Serialize());
+        }
+        _exit(0);  // no destructors: as a kill leaves it
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+TEST(SaveSet, AKilledSaveLeavesTheOldSetAndALoadRemovesItsTemporaryFiles) {
+    TempFolder folder;
+    auto record = std::make_unique<SettingsRecord>();
+    ASSERT_TRUE(WriteFirstStartSettings(*record, folder.Folder()));
+    SaveKilledBeforeTheRenames(folder.Folder(), 77);
+    WriteBytes(Temporary(MacroLibraryPath(folder.Folder())), "[Macros]\r\nnum");
+    WriteBytes(Temporary(ConfigFilePath(folder.Folder())), "");
+    ASSERT_EQ(FileNames(ConfigFolderPath(folder.Folder())).size(), 8u);
+
+    LoadAllSettings(*record, folder.Folder());
+    for (const ProfileBlock& profile : record->Profiles) EXPECT_NE(profile.iResponTime, 77);
+    EXPECT_EQ(FileNames(ConfigFolderPath(folder.Folder())),
+              (std::vector<std::string>{"Default0.gkp", "Default1.gkp", "Default2.gkp", "Default3.gkp"}));
+    EXPECT_EQ(FileNames(folder.Path()), (std::vector<std::string>{"config", "config.ini"}));
+}
+
+TEST(SaveSet, ALoadFinishesASaveKilledDuringItsRenames) {
+    TempFolder folder;
+    const std::string dir = folder.Folder();
+    auto record = std::make_unique<SettingsRecord>();
+    ASSERT_TRUE(WriteFirstStartSettings(*record, dir));
+    // Killed after config.ini and profiles 0 and 1 were renamed: 2 and 3 wait as complete
+    // temporary files, listed in the record of the save.
+    std::string listed = ConfigFilePath(dir).string() + "\n";
+    for (int n = 0; n < kProfileCount; ++n) {
+        listed += ProfileFilePath(dir, n).string() + "\n";
+        if (n >= 2) WriteBytes(Temporary(ProfileFilePath(dir, n)), "[Setting]\r\niResponTime=77\r\n");
+    }
+    WriteBytes(SaveRecordPath(dir), listed);
+
+    LoadAllSettings(*record, dir);
+    EXPECT_EQ(record->Profiles[2].iResponTime, 77);
+    EXPECT_EQ(record->Profiles[3].iResponTime, 77);
+    EXPECT_FALSE(fs::exists(SaveRecordPath(dir)));
+    EXPECT_EQ(FileNames(ConfigFolderPath(dir)).size(), 4u);
+}
+
+TEST(SaveSet, ALoadLeavesATemporaryFileALiveSaveHolds) {
+    TempFolder folder;
+    const fs::path held = Temporary(ConfigFilePath(folder.Folder()));
+    WriteBytes(held, "in progress");
+    const int fd = open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    RemoveStaleTemporaryFiles(folder.Folder());
+    EXPECT_TRUE(fs::exists(held));
+    close(fd);
+    RemoveStaleTemporaryFiles(folder.Folder());
+    EXPECT_FALSE(fs::exists(held));
+}
+
+TEST(SaveSet, WritersOfOneFileNeverMixTheirBytes) {
+    TempFolder folder;
+    const fs::path target = folder / "config.ini";
+    const std::string a(300000, 'a'), b(200000, 'b');
+    auto writer = [&](const std::string& bytes) {
+        for (int i = 0; i < 100; ++i) EXPECT_TRUE(WriteFileAtomically(target, bytes));
+    };
+    std::thread first(writer, a), second(writer, b);
+    for (int i = 0; i < 200; ++i) {
+        const std::string now = ReadBytes(target);
+        if (!now.empty()) {
+            EXPECT_TRUE(now == a || now == b);
+        }
+    }
+    first.join();
+    second.join();
+    EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"config.ini"});
+}
+
+}  // namespace
+}  // namespace kestrava
