@@ -10,13 +10,14 @@
 
 #include "configurator/panels/CDlgKeyAssi.h"
 #include "configurator/skin/SkinnedWindow.h"
+#include "platform/base/ProgramFolder.h"
 
 namespace {
 
 constexpr quint32 kXA = 38, kXB = 56;
 
 void BM_KeyPressToNamePainted(benchmark::State& state) {
-    kestrava::SetProgramFolder(QStringLiteral(KESTRAVA_BIN_DIR "/"));
+    kestrava::SetProgramFolder(KESTRAVA_BIN_DIR);
     kestrava::CDlgKeyAssi dialog(nullptr);
     dialog.SetKeyPosition(45);
     dialog.SetCurrentCode(0x04);

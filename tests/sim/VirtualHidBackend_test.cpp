@@ -241,7 +241,7 @@ TEST_F(SlowKeyboardTest, OneSlowAnswerFailsOnlyThatRequest) {
         std::lock_guard slow(mutex_);
         EXPECT_FALSE(feature_->SetFeature(Command({0x01, 2})));
     }
-    const std::vector<uint8_t> expected{0, 0x80, 1, 7, 0, 0, 0, 0, uint8_t(0x88 ^ proto::kChecksumMask)};
+    const std::vector<uint8_t> expected{0, 0x80, 1, 7, 0, 0, 0, 0, sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})};
     EXPECT_EQ(VersionAnswer(), expected) << "the next request is answered, not with the late answer";
     EXPECT_EQ(NextPlugEvents(watchFd_, 600), "nothing") << "a slow answer is not an unplug";
 }
