@@ -50,16 +50,6 @@ int ProfileOfButton(CVarnelDlg::Button button) {
     }
 }
 
-int EffectFromKeyboard(uint64_t wParam) {
-    switch (wParam) {
-        case 1: return 2;
-        case 2: return 5;
-        case 3: return 3;
-        case 4: return 4;
-        default: return 1;
-    }
-}
-
 class WaitCursor {
 public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -80,6 +70,7 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
       keyGuard_(new KeyGuard(this)) {
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
     settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
+    core_ = std::make_unique<ConfiguratorCore>(*settings_, static_cast<ConfiguratorWindow&>(*this));
 
     LoadLanguageStrings();
     LoadWindowSkin(QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
@@ -87,9 +78,8 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
     ConnectButtons();
 
     waiting_ = new CDlgWaitting(this);
-    timer1_.setSingleShot(true);
-    timer1_.setInterval(1000);
-    connect(&timer1_, &QTimer::timeout, this, &CVarnelDlg::OnNoMonitorTimer);
+    waitLimit_.setSingleShot(true);
+    connect(&waitLimit_, &QTimer::timeout, this, [this] { core_->OnWaitLimit(); });
     connect(endpoint_, &Endpoint::messageReceived, this, &CVarnelDlg::HandleMessage);
 }
 
@@ -129,20 +119,17 @@ void CVarnelDlg::ConnectButtons() {
         }
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
-    on(kReset, [this] { OnResetButton(); });
+    on(kReset, [this] { core_->OnResetButton(); });
     on(kImport, [this] { OnImport(); });
     on(kExport, [this] { OnExport(); });
     for (Button profile : {kProfile0, kProfile1, kProfile2, kProfile3})
-        on(profile, [this, profile] { OnProfileButton(ProfileOfButton(profile)); });
+        on(profile, [this, profile] { core_->OnProfileButton(ProfileOfButton(profile)); });
     on(kTab1, [this] { SelectPanel(0); });
     on(kTab2, [this] { SelectPanel(1); });
     on(kTab3, [this] { SelectPanel(2); });
     on(kTab4, [this] { SelectPanel(3); });
-    on(kOk, [this] {
-        ShowWaitingDialog(kApplyNormal);
-        done(-1);
-    });
-    on(kApply, [this] { ShowWaitingDialog(kApplyNormal); });
+    on(kOk, [this] { core_->OnOkButton(); });
+    on(kApply, [this] { core_->OnApplyButton(); });
     on(kCancel, [this] { reject(); });
 }
 
@@ -195,23 +182,12 @@ void CVarnelDlg::SelectPanel(int n) {
         if (SettingsPanel* panel = Panel(i)) panel->setVisible(i == n);
 }
 
-void CVarnelDlg::SetProfileChecks(int n) {
+void CVarnelDlg::CheckProfileButton(int profile) {
     const Button profiles[kProfileCount] = {kProfile0, kProfile1, kProfile2, kProfile3};
-    for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == n ? 1 : 0);
+    for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == profile ? 1 : 0);
 }
 
-void CVarnelDlg::ChooseProfile(int n) {
-    // Only profiles 0..3 exist; another number would address none, here or in the monitor.
-    if (n < 0 || n >= kProfileCount) return;
-    SetProfileChecks(n);
-    if (MonitorWindowExists()) PostToMonitor(2, n);
-}
-
-void CVarnelDlg::OnProfileButton(int n) {
-    settings_->Working().CurrentProfile = n;
-    RefreshAllPanels();
-    ChooseProfile(n);
-}
+void CVarnelDlg::ChooseProfile(int n) { core_->ChooseProfile(n); }
 
 void CVarnelDlg::RefreshAllPanels() {
     if (!mainPanel_) return;  // before initialisation there is nothing to show
@@ -237,64 +213,37 @@ bool CVarnelDlg::event(QEvent* event) {
 }
 
 void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    if (message == kWmQuit) {
-        // The monitor found no keyboard: close at once, without saving.
-        if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
-        done(QDialog::Rejected);
-        return;
-    }
-    if (message != WM_APPLY_ALL_SETTING) return;
-    DebugOut("\nWM_APPLY_ALL_SETTING\n");
-    switch (lParam) {
-        case 1:
-            EndWaitingDialog();
-            break;
-        case 2:
-            DebugOut("\nWM_APPLY_ALL_SETTING apply\n");
-            if (wParam == 0) {
-                DebugOut("\nWM_APPLY_ALL_SETTING apply #0 apply\n");
-                settings_->ApplySettings(kApplyNormal);
-            } else if (wParam == 1) {
-                DebugOut("\nWM_APPLY_ALL_SETTING apply #1 reset\n");
-                settings_->ResetAllProfiles();
-            }
-            break;
-        case 20:
-            if (wParam < kProfileCount) {
-                settings_->Working().CurrentProfile = static_cast<int32_t>(wParam);
-                SetProfileChecks(static_cast<int>(wParam));
-                RefreshAllPanels();
-            }
-            break;
-        case 30:
-            settings_->CurrentProfileBlock().LtEffectType = EffectFromKeyboard(wParam);
-            if (lightPanel_) lightPanel_->SetEffectType(settings_->CurrentProfileBlock().LtEffectType);
-            break;
-        default:
-            break;
-    }
+    core_->HandleMessage(message, wParam, lParam);
 }
 
-void CVarnelDlg::ShowWaitingDialog(int mode) {
+void CVarnelDlg::RunWaitingDialog(int mode) {
     waiting_->SetApplyMode(mode);
     waiting_->exec();
 }
 
 void CVarnelDlg::EndWaitingDialog() {
+    StopWaitLimit();
     if (waiting_->isVisible()) waiting_->accept();
     ReleaseMouseCapture();
 }
 
-void CVarnelDlg::OnNoMonitorTimer() {
-    EndWaitingDialog();
-    timer1_.stop();
+void CVarnelDlg::StartWaitLimit(int milliseconds) { waitLimit_.start(milliseconds); }
+
+void CVarnelDlg::StopWaitLimit() { waitLimit_.stop(); }
+
+bool CVarnelDlg::ConfirmReset() {
+    return options_.confirmReset ? options_.confirmReset(this) : CDlgWarning(0, this).exec() == QDialog::Accepted;
 }
 
-void CVarnelDlg::OnResetButton() {
-    const bool confirmed = options_.confirmReset ? options_.confirmReset(this)
-                                                 : CDlgWarning(0, this).exec() == QDialog::Accepted;
-    if (confirmed) ShowWaitingDialog(kApplyAfterReset);
+void CVarnelDlg::ShowLightingEffect(int effectType) {
+    if (lightPanel_) lightPanel_->SetEffectType(effectType);
 }
+
+void CVarnelDlg::EndAllDialogs() {
+    if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
+}
+
+void CVarnelDlg::EndWindow(int result) { done(result); }
 
 void CVarnelDlg::OnImport() {
     const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
@@ -324,8 +273,6 @@ void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
 }
 
 void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + QStringLiteral("Ostrum")); }
-
-void CVarnelDlg::StartNoMonitorTimer() { timer1_.start(); }
 
 void CVarnelDlg::ShowMapFailedMessage() {
     QMessageBox::information(this, QString(), QStringLiteral("Could not map view of file."));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "configurator/shell/ConfiguratorCore.h"
 #include "configurator/shell/ConfiguratorSettings.h"
 #include "configurator/skin/SkinnedWindow.h"
 
@@ -34,7 +35,7 @@ struct VarnelOptions {
     std::function<bool(QWidget* parent)> confirmReset;
 };
 
-class CVarnelDlg : public SkinnedWindow, private ConfiguratorPorts {
+class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     Q_OBJECT
 public:
     enum Button {
@@ -60,6 +61,7 @@ public:
     CDlgLightCtrlPanel* LightPanel() const { return lightPanel_; }
     CDlgWaitting* WaitingDialog() const { return waiting_; }
     ConfiguratorSettings& Settings() { return *settings_; }
+    ConfiguratorCore& Core() { return *core_; }
 
     int exec() override;
 
@@ -67,28 +69,31 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // ConfiguratorPorts
+    // ConfiguratorWindow
     bool MonitorWindowExists() override;
     void PostToMonitor(uint64_t wParam, int64_t lParam) override;
     void StartMonitorProgram() override;
-    void StartNoMonitorTimer() override;
     void ShowMapFailedMessage() override;
     void RequestClose() override;
+    bool ConfirmReset() override;
+    void RunWaitingDialog(int mode) override;
+    void EndWaitingDialog() override;
+    void StartWaitLimit(int milliseconds) override;
+    void StopWaitLimit() override;
+    void CheckProfileButton(int profile) override;
+    void ShowLightingEffect(int effectType) override;
+    void EndAllDialogs() override;
+    void EndWindow(int result) override;
 
     void CreateButtons();
     void ConnectButtons();
-    void OnProfileButton(int n);
-    void ShowWaitingDialog(int mode);
-    void EndWaitingDialog();
-    void OnResetButton();
     void OnImport();
     void OnExport();
-    void OnNoMonitorTimer();
-    void SetProfileChecks(int n);
 
     VarnelOptions options_;
     std::unique_ptr<SharedSettingsBlock> block_;
     std::unique_ptr<ConfiguratorSettings> settings_;
+    std::unique_ptr<ConfiguratorCore> core_;
     std::array<CBitmapBtn*, kButtonCount> buttons_{};
     CDlgMainCtrlPanel* mainPanel_ = nullptr;
     CDlgMacroCtrlPanel* macroPanel_ = nullptr;
@@ -97,7 +102,7 @@ private:
     CDlgWaitting* waiting_ = nullptr;
     Endpoint* endpoint_ = nullptr;
     KeyGuard* keyGuard_ = nullptr;
-    QTimer timer1_;
+    QTimer waitLimit_;
     bool initialised_ = false;
 };
 

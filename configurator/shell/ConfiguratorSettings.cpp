@@ -93,17 +93,16 @@ void ConfiguratorSettings::AdoptAppliedRecord() {
     std::memcpy(working_.get(), applied_.get(), sizeof(SettingsRecord));
 }
 
-void ConfiguratorSettings::ApplySettings(int mode) {
+bool ConfiguratorSettings::ApplySettings(int mode) {
     DebugOut("\napply\n");
     if (!ports_.MonitorWindowExists()) {
         DebugOut("\napply setting not found hid\n");
-        ports_.StartNoMonitorTimer();
         SyncMacroKeysFromLibrary();
         SaveAllSettings(*working_, folder_);
         ClearChangeFlags(*working_);
         std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
         SaveMacroLibrary(library_, folder_);
-        return;
+        return false;
     }
     if (mode != kApplyAfterReset) ComputeChangeFlags(*working_, *applied_);
     SyncMacroKeysFromLibrary();
@@ -112,17 +111,19 @@ void ConfiguratorSettings::ApplySettings(int mode) {
     ClearChangeFlags(*working_);
     std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
     SaveMacroLibrary(library_, folder_);
-    if (ports_.MonitorWindowExists()) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
+    const bool monitorAsked = ports_.MonitorWindowExists();
+    if (monitorAsked) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
     DebugOut("\nmain refreshallcontrol\n");
     ports_.RefreshAllPanels();
+    return monitorAsked;
 }
 
-void ConfiguratorSettings::ResetAllProfiles() {
+bool ConfiguratorSettings::ResetAllProfiles() {
     SetAllProfileDefaults(*working_);
     SetAllChangeFlags(*working_);
     DebugOut("\nmain refreshallcontrol\n");
     ports_.RefreshAllPanels();
-    ApplySettings(kApplyAfterReset);
+    return ApplySettings(kApplyAfterReset);
 }
 
 void ConfiguratorSettings::SyncMacroKeysFromLibrary() {

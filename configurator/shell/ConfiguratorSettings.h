@@ -22,8 +22,6 @@ public:
     // WM_APPLY_ALL_SETTING to the monitor.
     virtual void PostToMonitor(uint64_t wParam, int64_t lParam) = 0;
     virtual void StartMonitorProgram() = 0;
-    // Timer 1: ends the waiting dialog when no monitor will answer.
-    virtual void StartNoMonitorTimer() = 0;
     virtual void RefreshAllPanels() = 0;
     virtual void ShowMapFailedMessage() = 0;
     // Asks the main window to close once its initialisation is over.
@@ -48,8 +46,9 @@ public:
     // Fills the applied and working records and the macro library; asks to close when the
     // monitor has recorded that no keyboard is connected.
     void StartUp();
-    void ApplySettings(int mode);
-    void ResetAllProfiles();
+    // True when the monitor was asked to apply; without a monitor the files are only saved.
+    bool ApplySettings(int mode);
+    bool ResetAllProfiles();
     void SyncMacroKeysFromLibrary();
 
     // The user's chosen file; false when nothing was done.

@@ -25,12 +25,11 @@ namespace fs = std::filesystem;
 struct FakePorts : ConfiguratorPorts {
     bool monitor = true;
     std::vector<std::pair<uint64_t, int64_t>> posted;
-    int monitorStarts = 0, timerStarts = 0, refreshes = 0, mapFailures = 0, closeRequests = 0;
+    int monitorStarts = 0, refreshes = 0, mapFailures = 0, closeRequests = 0;
 
     bool MonitorWindowExists() override { return monitor; }
     void PostToMonitor(uint64_t w, int64_t l) override { posted.emplace_back(w, l); }
     void StartMonitorProgram() override { ++monitorStarts; }
-    void StartNoMonitorTimer() override { ++timerStarts; }
     void RefreshAllPanels() override { ++refreshes; }
     void ShowMapFailedMessage() override { ++mapFailures; }
     void RequestClose() override { ++closeRequests; }
@@ -156,7 +155,7 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
 
     settings->Working().Profiles[1].iRGBRed = 3;
     settings->Working().Profiles[2].LtTimeout = 7;
-    settings->ApplySettings(kApplyNormal);
+    EXPECT_TRUE(settings->ApplySettings(kApplyNormal)) << "the monitor was asked";
 
     EXPECT_EQ(offered.Record().Profiles[1].iRGBRed, 3);
     EXPECT_EQ(offered.Record().LightingChanged[2], 1) << "the block receives the computed flags";
@@ -167,7 +166,6 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
     ASSERT_EQ(ports_.posted.size(), 1u);
     EXPECT_EQ(ports_.posted[0], (std::pair<uint64_t, int64_t>{0, 0}));
     EXPECT_EQ(ports_.refreshes, 1);
-    EXPECT_EQ(ports_.timerStarts, 0);
 }
 
 TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWait) {
@@ -175,8 +173,7 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWa
     settings->StartUp();
     ports_.monitor = false;
     settings->Working().Profiles[0].PollingRate = 2;
-    settings->ApplySettings(kApplyNormal);
-    EXPECT_EQ(ports_.timerStarts, 1);
+    EXPECT_FALSE(settings->ApplySettings(kApplyNormal)) << "no monitor was asked";
     EXPECT_TRUE(ports_.posted.empty());
     EXPECT_EQ(ports_.refreshes, 0);
     EXPECT_EQ(LoadFiles()->Profiles[0].PollingRate, 2);
