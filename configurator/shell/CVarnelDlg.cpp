@@ -66,11 +66,16 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
     : SkinnedWindow(parent),
       options_(std::move(options)),
       block_(std::make_unique<SharedSettingsBlock>()),
-      endpoint_(new Endpoint(this)),
+      endpoint_(options_.endpoint),
       keyGuard_(new KeyGuard(this)) {
+    if (!endpoint_) {
+        endpoint_ = new Endpoint(this);
+        if (!endpoint_->Open(kMainTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
+    }
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
     settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
-    core_ = std::make_unique<ConfiguratorCore>(*settings_, static_cast<ConfiguratorWindow&>(*this));
+    core_ = std::make_unique<ConfiguratorCore>(*settings_, static_cast<ConfiguratorWindow&>(*this),
+                                               options_.monitorAnswerLimitMs);
 
     LoadLanguageStrings();
     LoadWindowSkin(QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
@@ -141,7 +146,6 @@ void CVarnelDlg::Initialise() {
         QThread::msleep(100);  // lets the monitor make its window before we look for it
     }
     setWindowTitle(kMainTitle);
-    if (!endpoint_->Open(kMainTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
 
     mainPanel_ = new CDlgMainCtrlPanel(settings_->Working(), this);
     macroPanel_ = new CDlgMacroCtrlPanel(settings_->Working(), this);
@@ -161,6 +165,8 @@ void CVarnelDlg::Initialise() {
 
 int CVarnelDlg::exec() {
     Initialise();
+    // A quit that arrived while the window was being built ends it before it runs.
+    if (core_->QuitRequested()) return QDialog::Rejected;
     return SkinnedWindow::exec();
 }
 
@@ -244,6 +250,12 @@ void CVarnelDlg::EndAllDialogs() {
 }
 
 void CVarnelDlg::EndWindow(int result) { done(result); }
+
+void CVarnelDlg::BringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
 
 void CVarnelDlg::OnImport() {
     const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");

@@ -27,8 +27,11 @@ class SharedSettingsBlock;
 
 struct VarnelOptions {
     std::string settingsFolder;  // empty: the user's settings folder
+    // The mailbox "Kestrava", opened before the window is built; null: the window opens its own.
+    Endpoint* endpoint = nullptr;
     bool startMonitor = true;
     bool openSharedBlock = true;
+    int monitorAnswerLimitMs = ConfiguratorCore::kMonitorAnswerLimitMs;
     // Import and export ask this for the user's file (save: true for export); "" is a cancel.
     std::function<QString(bool save, const QString& initialName)> chooseFile;
     // The reset warning; true when the user confirmed.
@@ -84,6 +87,7 @@ private:
     void ShowLightingEffect(int effectType) override;
     void EndAllDialogs() override;
     void EndWindow(int result) override;
+    void BringToFront() override;
 
     void CreateButtons();
     void ConnectButtons();

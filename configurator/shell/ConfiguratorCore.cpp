@@ -1,5 +1,6 @@
 #include "configurator/shell/ConfiguratorCore.h"
 
+#include "configurator/shell/ConfiguratorInstance.h"
 #include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
 
@@ -24,12 +25,17 @@ int EffectFromKeyboard(uint64_t wParam) {
 
 }  // namespace
 
-ConfiguratorCore::ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window)
-    : settings_(settings), window_(window) {}
+ConfiguratorCore::ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window,
+                                   int monitorAnswerLimitMs)
+    : settings_(settings), window_(window), monitorAnswerLimitMs_(monitorAnswerLimitMs) {}
 
 void ConfiguratorCore::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     if (message == kWmQuit) {
         Quit();
+        return;
+    }
+    if (message == kWmShowConfigurator) {
+        window_.BringToFront();
         return;
     }
     if (message != WM_APPLY_ALL_SETTING) return;
@@ -58,7 +64,7 @@ void ConfiguratorCore::StartApply(uint64_t mode) {
         DebugOut("\nWM_APPLY_ALL_SETTING apply #1 reset\n");
         monitorAsked = settings_.ResetAllProfiles();
     }
-    window_.StartWaitLimit(monitorAsked ? kMonitorAnswerLimitMs : kNoMonitorWaitMs);
+    window_.StartWaitLimit(monitorAsked ? monitorAnswerLimitMs_ : kNoMonitorWaitMs);
 }
 
 void ConfiguratorCore::OnProfileChanged(uint64_t profile) {

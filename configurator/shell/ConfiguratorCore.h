@@ -27,6 +27,8 @@ public:
     // Ends every modal dialog that runs, the waiting dialog included, each as cancelled.
     virtual void EndAllDialogs() = 0;
     virtual void EndWindow(int result) = 0;
+    // Shows the window again when minimised and asks for it to be the active one.
+    virtual void BringToFront() = 0;
 };
 
 class ConfiguratorCore {
@@ -38,7 +40,8 @@ public:
     static constexpr int kOkResult = -1;
     static constexpr int kCancelledResult = 0;
 
-    ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window);
+    ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window,
+                     int monitorAnswerLimitMs = kMonitorAnswerLimitMs);
 
     // A (message, wParam, lParam) triple from another program or from the waiting dialog.
     void HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
@@ -62,6 +65,7 @@ private:
 
     ConfiguratorSettings& settings_;
     ConfiguratorWindow& window_;
+    const int monitorAnswerLimitMs_;
     bool quitRequested_ = false;
 };
 

@@ -6,22 +6,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
 
 namespace kestrava::testing {
 namespace {
-
-constexpr char kMainSkin[] = "skin_Config.ini";
-constexpr int kProfile2Button = 12;
-constexpr int kApplyButton = 21;
-
-void EnsureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
 
 class ProfileApply : public ::testing::TestWithParam<DesktopSession::WindowManager> {};
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "configurator/shell/ConfiguratorInstance.h"
 #include "platform/Messenger.h"
 #include "settings/SettingsFiles.h"
 
@@ -58,6 +59,7 @@ public:
     void ShowLightingEffect(int effect) override { Add("Effect " + std::to_string(effect)); }
     void EndAllDialogs() override { Add("EndAllDialogs"); }
     void EndWindow(int result) override { Add("EndWindow " + std::to_string(result)); }
+    void BringToFront() override { Add("BringToFront"); }
 
 private:
     void Add(std::string line) { log.push_back(std::move(line)); }
@@ -178,6 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{1224, 0, -1, true, false, {}, 1, 0, false, false},
         MessageCase{1225, 0, 2, true, false, {}, 1, 0, false, false},
         MessageCase{10023, 0, 0, true, false, {}, 1, 0, false, false},
+        // A later start of the configurator hands over to this one.
+        MessageCase{kWmShowConfigurator, 0, 0, true, false, {"BringToFront"}, 1, 0, false, false},
         // The monitor's quit ends every dialog and the window, saving nothing; again, the same.
         MessageCase{kWmQuit, 0, 0, true, false, kQuitEffects, 1, 0, false, false},
         MessageCase{kWmQuit, 0, 0, true, true, kQuitEffects, 1, 0, false, false}));

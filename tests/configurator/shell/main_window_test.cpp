@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
 
@@ -47,8 +48,9 @@ private:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CVarnelDlg> Open(bool initialise = true) {
+    std::unique_ptr<CVarnelDlg> Open(bool initialise = true, int monitorAnswerLimitMs = 30000) {
         VarnelOptions options;
+        options.monitorAnswerLimitMs = monitorAnswerLimitMs;
         options.settingsFolder = env_.SettingsFolder();
         options.startMonitor = false;
         options.openSharedBlock = false;
@@ -166,6 +168,24 @@ TEST_F(MainWindowTest, ApplyWithoutMonitorSavesAndTimerEndsTheWait) {
     ClearRecord(*stored);
     LoadAllSettings(*stored, env_.SettingsFolder());
     EXPECT_EQ(stored->Profiles[1].LtTimeout, 42);
+}
+
+TEST_F(MainWindowTest, MonitorThatNeverAnswersEndsTheWaitAtItsLimit) {
+    StandInMonitor silent;
+    constexpr int kLimitMs = 1500;
+    auto window = Open(true, kLimitMs);
+    silent.Settle();
+    bool timedOut = false;
+    QTimer::singleShot(15000, window.get(), [&] {
+        timedOut = true;
+        window->WaitingDialog()->reject();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->ButtonAt(CVarnelDlg::kApply)->click();  // returns when the waiting dialog has ended
+    EXPECT_FALSE(timedOut);
+    EXPECT_GE(clock.elapsed(), kLimitMs);
+    EXPECT_EQ(silent.received, std::vector<Message>{Message(WM_APPLY_ALL_SETTING, 0, 0)});
 }
 
 TEST_F(MainWindowTest, OkEndsOnlyAfterTheWait) {

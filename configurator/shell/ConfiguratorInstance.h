@@ -1,0 +1,25 @@
+#pragma once
+// One configurator per user session. The first takes the title "Kestrava", so the monitor's
+// answers always reach the window that asked; a later start asks that one to come to the front
+// and ends, as desktop programs do.
+
+#include <cstdint>
+
+namespace kestrava {
+
+class Endpoint;
+
+// Posted by a later start to the running configurator.
+constexpr uint32_t kWmShowConfigurator = 0x8001;  // WM_APP + 1
+
+enum class TitleClaim {
+    Claimed,     // this process holds the title
+    HandedOver,  // another configurator holds it and was asked to come to the front
+    Unavailable  // no endpoint can be made here; run without one
+};
+
+// Opens the endpoint under the configurator's title, or hands over to the holder. A holder that
+// is just ending is waited for, up to limitMs.
+TitleClaim ClaimConfiguratorTitle(Endpoint& endpoint, int limitMs = 3000);
+
+}  // namespace kestrava
