@@ -37,9 +37,10 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ProfileApply,
-                         ::testing::Values(DesktopSession::WindowManager::Openbox),
+                         ::testing::Values(DesktopSession::WindowManager::Openbox,
+                                           DesktopSession::WindowManager::Matchbox),
                          [](const auto& info) {
-                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "other";
+                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "matchbox";
                          });
 
 }  // namespace
