@@ -19,6 +19,7 @@
 #include "platform/SharedSettingsBlock.h"
 #include "platform/Shell.h"
 #include "platform/base/DebugOut.h"
+#include "platform/text/StringTable.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava {
@@ -27,6 +28,7 @@ namespace {
 const QString kMonitorTitle = QStringLiteral("Kestrava Monitor");
 const QString kMainTitle = QStringLiteral("Kestrava");
 constexpr int kPanelCount = 4;
+constexpr int kOwnSettingsFileText = 1410;
 
 struct ButtonSpec {
     int key;      // "BUTTONPOS" key
@@ -257,23 +259,29 @@ void CVarnelDlg::BringToFront() {
     activateWindow();
 }
 
-void CVarnelDlg::OnImport() {
+QString CVarnelDlg::ChooseProfileFile(bool save) {
     const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
-    const QString chosen = options_.chooseFile
-                               ? options_.chooseFile(false, initial)
-                               : QFileDialog::getOpenFileName(this, QString(), initial,
-                                                              QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    if (options_.chooseFile) return options_.chooseFile(save, initial);
+    QFileDialog dialog(this, QString(), initial, QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The suffix is the dialog's, so its overwrite question is about the file really written.
+    dialog.setDefaultSuffix(QStringLiteral("gkp"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void CVarnelDlg::OnImport() {
+    const QString chosen = ChooseProfileFile(false);
     if (!chosen.isEmpty()) settings_->ImportProfile(chosen.toStdString());
 }
 
 void CVarnelDlg::OnExport() {
-    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
-    QString chosen = options_.chooseFile
-                         ? options_.chooseFile(true, initial)
-                         : QFileDialog::getSaveFileName(this, QString(), initial,
-                                                        QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    const QString chosen = ChooseProfileFile(true);
     if (chosen.isEmpty()) return;
-    if (!chosen.endsWith(QStringLiteral(".gkp"), Qt::CaseInsensitive)) chosen += QStringLiteral(".gkp");
+    if (settings_->IsOwnSettingsFile(chosen.toStdString())) {
+        QMessageBox::information(this, QString(), ProgramStringTable().Text(kOwnSettingsFileText));
+        return;
+    }
     settings_->ExportProfile(chosen.toStdString());
 }
 

@@ -91,6 +91,8 @@ private:
 
     void CreateButtons();
     void ConnectButtons();
+    // The user's profile file from the file dialog; "" when cancelled.
+    QString ChooseProfileFile(bool save);
     void OnImport();
     void OnExport();
 

@@ -51,8 +51,11 @@ public:
     bool ResetAllProfiles();
     void SyncMacroKeysFromLibrary();
 
-    // The user's chosen file; false when nothing was done.
+    // The user's chosen file; false when nothing was done. An export never replaces one of the
+    // program's own settings files, neither as the chosen file nor as its copy in the config folder.
     bool ExportProfile(const std::filesystem::path& chosen);
+    // config.ini, the four profile files or the macro library, by whatever path or link.
+    bool IsOwnSettingsFile(const std::filesystem::path& path) const;
     bool ImportProfile(const std::filesystem::path& chosen);
 
 private:

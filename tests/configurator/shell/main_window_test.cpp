@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSet>
 #include <QTimer>
 
@@ -223,7 +224,7 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
     auto window = Open();
     window->Settings().Working().Profiles[0].iRGBBlue = 123;
     window->Settings().Working().Profiles[0].PollingRate = 2;
-    chosenFile_ = QString::fromStdString((env_.Root() / "Game").string());  // the extension is added
+    chosenFile_ = QString::fromStdString((env_.Root() / "Game.gkp").string());
     window->ButtonAt(CVarnelDlg::kExport)->click();
     ASSERT_TRUE(std::filesystem::exists(env_.Root() / "Game.gkp"));
 
@@ -237,6 +238,23 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
     window->Settings().Working().Profiles[3].iRGBBlue = 5;
     window->ButtonAt(CVarnelDlg::kImport)->click();
     EXPECT_EQ(window->Settings().Working().Profiles[3].iRGBBlue, 5);
+}
+
+TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {
+    auto window = Open();
+    window->Settings().ApplySettings(kApplyNormal);  // the live files exist
+    const std::filesystem::path live = ProfileFilePath(env_.SettingsFolder(), 0);
+    ASSERT_TRUE(std::filesystem::exists(live));
+    const auto before = std::filesystem::last_write_time(live);
+    window->Settings().Working().Profiles[0].iRGBBlue = 77;
+    chosenFile_ = QString::fromStdString(live.string());
+    QTimer::singleShot(0, window.get(), [] {
+        // The refusal is told in a message box; end it.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    EXPECT_EQ(std::filesystem::last_write_time(live), before);
+    EXPECT_NE(IniDocument::Load(live).GetInt("Setting", "iRGBBlue", -1), 77);
 }
 
 TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
