@@ -1,5 +1,6 @@
 #include "configurator/shell/CVarnelDlg.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -157,6 +158,7 @@ void CVarnelDlg::Initialise() {
 
     if (options_.openSharedBlock && block_->Open() == SharedSettingsBlock::OpenResult::MapFailed)
         ShowMapFailedMessage();
+    if (core_->QuitRequested()) return;  // the monitor ended us while the message was up
     settings_->StartUp();
 
     DebugOut("\nmain refreshallcontrol\n");
@@ -248,6 +250,13 @@ void CVarnelDlg::ShowLightingEffect(int effectType) {
 }
 
 void CVarnelDlg::EndAllDialogs() {
+    // Innermost first: each ended dialog leaves the modal stack and its exec() returns.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (modal == this || !dialog) break;
+        dialog->done(QDialog::Rejected);
+        if (dialog->isVisible()) break;  // refused to end; do not spin
+    }
     if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
 }
 

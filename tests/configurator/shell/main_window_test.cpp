@@ -61,6 +61,16 @@ protected:
         if (initialise) window->Initialise();
         return window;
     }
+    // The window with its own reset warning and file dialogs.
+    std::unique_ptr<CVarnelDlg> OpenWithRealDialogs() {
+        VarnelOptions options;
+        options.settingsFolder = env_.SettingsFolder();
+        options.startMonitor = false;
+        options.openSharedBlock = false;
+        auto window = std::make_unique<CVarnelDlg>(options);
+        window->Initialise();
+        return window;
+    }
     static std::vector<int> CheckedProfiles(CVarnelDlg& window) {
         std::vector<int> checked;
         const CVarnelDlg::Button buttons[] = {CVarnelDlg::kProfile0, CVarnelDlg::kProfile1,
@@ -255,6 +265,47 @@ TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {
     window->ButtonAt(CVarnelDlg::kExport)->click();
     EXPECT_EQ(std::filesystem::last_write_time(live), before);
     EXPECT_NE(IniDocument::Load(live).GetInt("Setting", "iRGBBlue", -1), 77);
+}
+
+// The monitor's quit ends whatever dialog is open, then the window, and nothing is saved.
+TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
+    const struct {
+        const char* name;
+        CVarnelDlg::Button opens;
+    } cases[] = {{"reset warning", CVarnelDlg::kReset}, {"export dialog", CVarnelDlg::kExport},
+                 {"import dialog", CVarnelDlg::kImport}, {"waiting dialog", CVarnelDlg::kApply}};
+    for (const auto& c : cases) {
+        auto window = OpenWithRealDialogs();
+        bool quitPosted = false, timedOut = false;
+        QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(c.opens)->click(); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!quitPosted && modal && modal != window.get())
+                quitPosted = Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0);
+        });
+        watch.start(20);
+        QTimer::singleShot(8000, window.get(), [&] {
+            timedOut = true;
+            while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            window->done(99);
+        });
+        EXPECT_EQ(window->exec(), QDialog::Rejected) << c.name;
+        EXPECT_TRUE(quitPosted) << c.name;
+        EXPECT_FALSE(timedOut) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(ConfigFilePath(env_.SettingsFolder()))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(ProfileFilePath(env_.SettingsFolder(), 0))) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, QuitBeforeTheWindowRunsIsNotLost) {
+    auto window = Open(false);
+    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0));
+    bool timedOut = false;
+    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    EXPECT_EQ(window->exec(), QDialog::Rejected);
+    EXPECT_FALSE(timedOut);
 }
 
 TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
