@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QThread>
 
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
 #include "configurator/panels/CDlgLightCtrlPanel.h"
@@ -144,17 +143,14 @@ void CVarnelDlg::ConnectButtons() {
 void CVarnelDlg::Initialise() {
     if (initialised_) return;
     initialised_ = true;
-    if (options_.startMonitor && !MonitorWindowExists()) {
-        StartMonitorProgram();
-        QThread::msleep(100);  // lets the monitor make its window before we look for it
-    }
+    // No pause for the starting monitor: it needs several times longer than any fixed wait to
+    // make its window, and it reads the current profile from the files anyway.
+    if (options_.startMonitor && !MonitorWindowExists()) StartMonitorProgram();
     setWindowTitle(kMainTitle);
 
-    mainPanel_ = new CDlgMainCtrlPanel(settings_->Working(), this);
-    macroPanel_ = new CDlgMacroCtrlPanel(settings_->Working(), this);
-    advancedPanel_ = new CDlgAdvCtrlPanel(settings_->Working(), this);
-    lightPanel_ = new CDlgLightCtrlPanel(settings_->Working(), this);
-    for (int n = 0; n < kPanelCount; ++n) Panel(n)->setGeometry(1, 100, 781, 267);
+    // Only the first page is built now: the hidden ones are built once the window has painted
+    // (or when first asked for), so their pictures do not delay the window's appearance.
+    Panel(0);
 
     if (options_.openSharedBlock && block_->Open() == SharedSettingsBlock::OpenResult::MapFailed)
         ShowMapFailedMessage();
@@ -174,7 +170,7 @@ int CVarnelDlg::exec() {
     return SkinnedWindow::exec();
 }
 
-SettingsPanel* CVarnelDlg::Panel(int n) const {
+SettingsPanel* CVarnelDlg::BuiltPanel(int n) const {
     switch (n) {
         case 0: return mainPanel_;
         case 1: return macroPanel_;
@@ -184,12 +180,34 @@ SettingsPanel* CVarnelDlg::Panel(int n) const {
     }
 }
 
+SettingsPanel* CVarnelDlg::Panel(int n) {
+    if (n < 0 || n >= kPanelCount || !initialised_) return BuiltPanel(n);
+    if (SettingsPanel* built = BuiltPanel(n)) return built;
+    SettingsRecord& working = settings_->Working();
+    SettingsPanel* panel = nullptr;
+    switch (n) {
+        case 0: panel = mainPanel_ = new CDlgMainCtrlPanel(working, this); break;
+        case 1: panel = macroPanel_ = new CDlgMacroCtrlPanel(working, this); break;
+        case 2: panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this); break;
+        default: panel = lightPanel_ = new CDlgLightCtrlPanel(working, this); break;
+    }
+    panel->setGeometry(1, 100, 781, 267);
+    panel->setVisible(false);
+    RefreshPanel(n);
+    return panel;
+}
+
+void CVarnelDlg::BuildHiddenPanels() {
+    for (int n = 0; n < kPanelCount; ++n) Panel(n);
+}
+
 void CVarnelDlg::SelectPanel(int n) {
     if (n < 0 || n >= kPanelCount) return;
     const Button tabs[kPanelCount] = {kTab1, kTab2, kTab3, kTab4};
     for (int i = 0; i < kPanelCount; ++i) buttons_[tabs[i]]->SetChecked(i == n ? 1 : 0);
+    Panel(n);
     for (int i = 0; i < kPanelCount; ++i)
-        if (SettingsPanel* panel = Panel(i)) panel->setVisible(i == n);
+        if (SettingsPanel* panel = BuiltPanel(i)) panel->setVisible(i == n);
 }
 
 void CVarnelDlg::CheckProfileButton(int profile) {
@@ -200,20 +218,28 @@ void CVarnelDlg::CheckProfileButton(int profile) {
 void CVarnelDlg::ChooseProfile(int n) { core_->ChooseProfile(n); }
 
 void CVarnelDlg::RefreshAllPanels() {
-    if (!mainPanel_) return;  // before initialisation there is nothing to show
-    DebugOut("\nm_DlgMainCtrlPanel.PutSettingToControl();\n");
-    mainPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgMacroCtrlPanel.PutSettingToControl();\n");
-    macroPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgAdvCtrlPanel.PutSettingToControl();\n");
-    advancedPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgLightPanel.PutSettingToControl();\n");
+    for (int n = 0; n < kPanelCount; ++n) RefreshPanel(n);
+}
+
+void CVarnelDlg::RefreshPanel(int n) {
+    static const char* const kSteps[kPanelCount] = {
+        "\nm_DlgMainCtrlPanel.PutSettingToControl();\n", "\nm_DlgMacroCtrlPanel.PutSettingToControl();\n",
+        "\nm_DlgAdvCtrlPanel.PutSettingToControl();\n", "\nm_DlgLightPanel.PutSettingToControl();\n"};
+    SettingsPanel* panel = BuiltPanel(n);
+    if (!panel) return;  // not built yet: it shows the working record when it is
+    DebugOut(kSteps[n]);
+    if (panel != lightPanel_) {
+        panel->PutSettingToControl();
+        return;
+    }
     const ProfileBlock& profile = settings_->CurrentProfileBlock();
     lightPanel_->SetEffectType(profile.LtEffectType);
     lightPanel_->SetPulsation(profile.iLtPulsation);
 }
 
 bool CVarnelDlg::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && initialised_ && !lightPanel_)
+        QTimer::singleShot(0, this, &CVarnelDlg::BuildHiddenPanels);
     if (event->type() == WindowMessageEvent::EventType()) {
         const auto* message = static_cast<WindowMessageEvent*>(event);
         HandleMessage(message->message, message->wParam, message->lParam);

@@ -60,8 +60,12 @@ public:
     void HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 
     CBitmapBtn* ButtonAt(Button button) const { return buttons_[button]; }
-    SettingsPanel* Panel(int n) const;
-    CDlgLightCtrlPanel* LightPanel() const { return lightPanel_; }
+    // Builds the page when it is not built yet (after initialisation).
+    SettingsPanel* Panel(int n);
+    CDlgLightCtrlPanel* LightPanel() {
+        Panel(3);
+        return lightPanel_;
+    }
     CDlgWaitting* WaitingDialog() const { return waiting_; }
     ConfiguratorSettings& Settings() { return *settings_; }
     ConfiguratorCore& Core() { return *core_; }
@@ -89,6 +93,9 @@ private:
     void EndWindow(int result) override;
     void BringToFront() override;
 
+    SettingsPanel* BuiltPanel(int n) const;
+    void BuildHiddenPanels();
+    void RefreshPanel(int n);
     void CreateButtons();
     void ConnectButtons();
     // The user's profile file from the file dialog; "" when cancelled.
