@@ -2,6 +2,7 @@
 // an endpoint look-up, and the foreground look-up of each watcher tick.
 #include "platform/ForegroundProgram.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 
 #include <QCoreApplication>
 
@@ -51,7 +52,7 @@ void BM_PostAndReceive(benchmark::State& state) {
     QObject::connect(&endpoint, &kestrava::Endpoint::messageReceived, [&](quint32, quint64, qint64) { ++received; });
     for (auto _ : state) {
         int before = received;
-        kestrava::Post("Kestrava", kestrava::WM_APPLY_ALL_SETTING, 3, 20);
+        kestrava::Post("Kestrava", kestrava::kWmApplyAllSetting, 3, 20);
         while (received == before) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

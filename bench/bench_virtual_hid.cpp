@@ -1,7 +1,7 @@
 // One report's round trip through the virtual backend into kestrava-sim's keyboard and back:
 // what the virtual keyboard adds to each report of an apply run.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 #include "platform/hid/linux/VirtualHidServer.h"
 #include "sim/SimKeyboard.h"

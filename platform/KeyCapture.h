@@ -5,6 +5,8 @@
 // so Shift, AltGr and dead keys do not change which key it is.
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <cstdint>
 
@@ -24,17 +26,36 @@ class KeyCapture : public QObject {
 public:
     // Captures for window; the capture ends with Remove, with this object, or with the window.
     explicit KeyCapture(QWidget* window);
-    ~KeyCapture() override = default;
+    ~KeyCapture() override;
 
     // True when every key of the desktop is captured (an exclusive grab); false when keys are
-    // only seen while the window has the focus (Wayland, or the grab was refused).
+    // only seen while the window has the focus (Wayland, or the grab was refused). A window not
+    // yet on screen is grabbed as soon as it is: Exclusive() then turns true.
     bool Install();
     void Remove();  // harmless when not installed
-    bool Installed() const;
-    bool Exclusive() const;
+    bool Installed() const { return installed_; }
+    bool Exclusive() const { return exclusive_; }
+
+    // Whether this window system lets one window take the whole keyboard.
+    static bool ExclusivePossible();
 
 signals:
     void KeyCaptured(kestrava::CapturedKey key);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TryGrab();
+    void ReleaseGrab();
+    bool IsOurs(QObject* watched) const;
+    bool Capture(QEvent* event);
+
+    QPointer<QWidget> window_;
+    QTimer grabRetry_;
+    int grabTries_ = 0;
+    bool installed_ = false;
+    bool exclusive_ = false;
 };
 
 }  // namespace kestrava

@@ -12,12 +12,6 @@
 
 namespace kestrava {
 
-// Message numbers shared by both programs and outside senders.
-constexpr uint32_t kWmQuit = 0x0012;              // closes the receiving program
-constexpr uint32_t WM_APPLY_ALL_SETTING = 1224;   // WM_USER + 200
-constexpr uint32_t kWmTaskbarUnpin = 10023;       // asks the monitor to remove the pin
-constexpr uint32_t WM_HOOKED_KEY = 0x40A;         // captured key, inside the configurator
-
 // Socket path of the endpoint with this title, empty when the title cannot name one (empty,
 // too long for a socket address) or the runtime folder is not private.
 QString EndpointPath(const QString& title);

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "platform/base/DebugOut.h"
 #include "settings/IniFile.h"
 
 namespace kestrava {
@@ -32,12 +33,21 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target) {
     return temp;
 }
 
-// Writes a link's target, so links into other folders keep working.
-std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
+// What a load refused to read (a pipe, a device, a folder, an oversized file) is not the
+// settings' to replace: a user would lose it silently.
+bool RefusesReplacement(const std::filesystem::path& target) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(path, error)) return path;
-    const auto target = std::filesystem::weakly_canonical(path, error);
-    return error ? path : target;
+    const auto status = std::filesystem::status(target, error);
+    if (status.type() == std::filesystem::file_type::not_found) return false;
+    std::string reason;
+    if (error || !std::filesystem::is_regular_file(status))
+        reason = "not a regular file";
+    else if (std::filesystem::file_size(target, error) > kMaxIniFileBytes || error)
+        reason = "too large";
+    else
+        return false;
+    DebugOut("not saved over " + target.string() + ": " + reason + "\n");
+    return true;
 }
 
 bool WriteNewFile(const std::filesystem::path& path, std::string_view bytes) {
@@ -61,7 +71,9 @@ void SetFileWriteObserver(FileWriteObserver newObserver) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    const std::filesystem::path target = ResolveLinks(path);
+    // A symbolic link is replaced itself: its target may be anything, anywhere.
+    const std::filesystem::path& target = path;
+    if (RefusesReplacement(target)) return false;
     // The name is random per writer, so "x" failing means the folder cannot take the file.
     const std::filesystem::path temp = TemporaryName(target);
     if (!WriteNewFile(temp, bytes)) return false;

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/base/DebugOut.h"
 #include "settings/IniEncoding.h"
+#include "settings/TextCase.h"
 
 namespace kestrava {
 
@@ -14,15 +16,6 @@ namespace {
 constexpr std::size_t npos = std::size_t(-1);
 // GetPrivateProfileInt reads the value into a buffer of 30 units.
 constexpr std::size_t kIntBufferUnits = 30;
-
-char16_t FoldCase(char16_t u) {
-    if (u >= u'A' && u <= u'Z') return u + 32;
-    if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return u + 32;     // Latin-1
-    if (u >= 0x391 && u <= 0x3AB && u != 0x3A2) return u + 32;  // Greek
-    if (u >= 0x410 && u <= 0x42F) return u + 32;                // Cyrillic
-    if (u >= 0x400 && u <= 0x40F) return u + 80;
-    return u;
-}
 
 std::u16string Name(std::string_view utf8) {
     return std::u16string(TrimBlanks(Utf8ToUtf16(utf8)));
@@ -95,10 +88,7 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
 bool IniNamesEqual(std::u16string_view a, std::u16string_view b) {
     a = TrimBlanks(a);
     b = TrimBlanks(b);
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
+    return EqualIgnoringCase(a, b);
 }
 
 std::u16string EncodeStruct(const void* data, std::size_t size) {
@@ -425,7 +415,10 @@ std::string IniDocument::Serialize() const {
 }
 
 bool IniDocument::Save(const std::filesystem::path& path) const {
-    if (loadState_ == IniLoadState::Unreadable) return false;
+    if (loadState_ == IniLoadState::Unreadable) {
+        DebugOut("not saved over " + path.string() + ": it could not be read\n");
+        return false;
+    }
     return WriteFileAtomically(path, Serialize());
 }
 

@@ -124,7 +124,8 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
 // Writes bytes to path atomically: a temporary file in the same folder, then a rename over the
-// old file (a symbolic link is followed, so it is the link's target that is replaced).
+// old file. A symbolic link is replaced itself, never its target. Refuses (with a debug line)
+// to replace what a load would not read: anything but a regular file, or an oversized one.
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // Tests watch which files are written; an empty function removes the observer.

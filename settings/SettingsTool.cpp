@@ -28,7 +28,7 @@ std::string FolderText(const fs::path& folder) {
 
 bool CanOpenForReading(const fs::path& path) {
     std::error_code error;
-    if (fs::is_directory(path, error)) return false;
+    if (!fs::is_regular_file(path, error)) return false;  // a pipe or device could block
     std::ifstream in(path, std::ios::binary);
     return in.good();
 }

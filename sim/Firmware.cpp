@@ -1,6 +1,6 @@
 #include "sim/Firmware.h"
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/VirtualHidWire.h"
 
 #include <chrono>

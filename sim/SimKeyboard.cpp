@@ -1,6 +1,6 @@
 #include "sim/SimKeyboard.h"
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "sim/StateReport.h"
 
 #include <cctype>

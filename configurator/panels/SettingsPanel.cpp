@@ -8,6 +8,11 @@ SettingsPanel::SettingsPanel(const char* skinFile, SettingsRecord& working, QWid
     hide();
 }
 
+SettingsPanel::SettingsPanel(SettingsRecord& working, QWidget* parent)
+    : SkinnedWindow(parent, Kind::Panel), working_(working) {
+    hide();
+}
+
 void SettingsPanel::PutSettingToControl() {
     ++refreshCount_;
     update();

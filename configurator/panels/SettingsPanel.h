@@ -17,6 +17,9 @@ public:
     int RefreshCount() const { return refreshCount_; }
 
 protected:
+    // For a page that loads its skin itself, to place its own controls.
+    SettingsPanel(SettingsRecord& working, QWidget* parent);
+
     SettingsRecord& working_;
 
 private:

@@ -5,10 +5,10 @@
 #include "configurator/skin/KeyGuard.h"
 #include "configurator/skin/SkinPicture.h"
 #include "configurator/skin/WindowMessage.h"
-#include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
 #include "configurator/skin/LanguageStrings.h"
 #include "platform/text/StringTable.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava {
 
@@ -42,7 +42,7 @@ void CDlgWaitting::done(int result) {
 
 void CDlgWaitting::PostApplyRequest() {
     DebugOut("\nwaitting dialog ontimer\n");
-    if (parentWidget()) PostWindowMessage(parentWidget(), WM_APPLY_ALL_SETTING, applyMode_, 2);
+    if (parentWidget()) PostWindowMessage(parentWidget(), kWmApplyAllSetting, applyMode_, kStartApplying);
 }
 
 void CDlgWaitting::PaintTexts(QPainter& painter) {

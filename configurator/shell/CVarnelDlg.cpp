@@ -20,13 +20,12 @@
 #include "platform/Shell.h"
 #include "platform/base/DebugOut.h"
 #include "platform/text/StringTable.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava {
 namespace {
 
-const QString kMonitorTitle = QStringLiteral("Kestrava Monitor");
-const QString kMainTitle = QStringLiteral("Kestrava");
 constexpr int kPanelCount = 4;
 constexpr int kOwnSettingsFileText = 1410;
 
@@ -72,7 +71,7 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
       keyGuard_(new KeyGuard(this)) {
     if (!endpoint_) {
         endpoint_ = new Endpoint(this);
-        if (!endpoint_->Open(kMainTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
+        if (!endpoint_->Open(kConfiguratorTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
     }
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
     settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
@@ -146,7 +145,7 @@ void CVarnelDlg::Initialise() {
     // No pause for the starting monitor: it needs several times longer than any fixed wait to
     // make its window, and it reads the current profile from the files anyway.
     if (options_.startMonitor && !MonitorWindowExists()) StartMonitorProgram();
-    setWindowTitle(kMainTitle);
+    setWindowTitle(kConfiguratorTitle);
 
     // Only the first page is built now: the hidden ones are built once the window has painted
     // (or when first asked for), so their pictures do not delay the window's appearance.
@@ -324,10 +323,10 @@ bool CVarnelDlg::MonitorWindowExists() { return FindEndpoint(kMonitorTitle); }
 
 void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
     WaitCursor wait;
-    Post(kMonitorTitle, WM_APPLY_ALL_SETTING, wParam, lParam);
+    Post(kMonitorTitle, kWmApplyAllSetting, wParam, lParam);
 }
 
-void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + QStringLiteral("Ostrum")); }
+void CVarnelDlg::StartMonitorProgram() { StartProgram(ProgramFolder() + kMonitorProgram); }
 
 void CVarnelDlg::ShowMapFailedMessage() {
     QMessageBox::information(this, QString(), QStringLiteral("Could not map view of file."));

@@ -1,17 +1,10 @@
 #include "configurator/shell/ConfiguratorCore.h"
 
-#include "configurator/shell/ConfiguratorInstance.h"
-#include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava {
 namespace {
-
-// lParam of WM_APPLY_ALL_SETTING sent to the configurator.
-constexpr int64_t kApplyFinished = 1;
-constexpr int64_t kStartApply = 2;
-constexpr int64_t kProfileChanged = 20;
-constexpr int64_t kLightingEffect = 30;
 
 int EffectFromKeyboard(uint64_t wParam) {
     switch (wParam) {
@@ -38,16 +31,16 @@ void ConfiguratorCore::HandleMessage(uint32_t message, uint64_t wParam, int64_t 
         window_.BringToFront();
         return;
     }
-    if (message != WM_APPLY_ALL_SETTING) return;
+    if (message != kWmApplyAllSetting) return;
     DebugOut("\nWM_APPLY_ALL_SETTING\n");
     switch (lParam) {
         case kApplyFinished:
             window_.StopWaitLimit();
             window_.EndWaitingDialog();
             break;
-        case kStartApply: StartApply(wParam); break;
+        case kStartApplying: StartApply(wParam); break;
         case kProfileChanged: OnProfileChanged(wParam); break;
-        case kLightingEffect: OnLightingEffect(wParam); break;
+        case kSetLightEffect: OnLightingEffect(wParam); break;
         default: break;
     }
 }
@@ -118,7 +111,7 @@ void ConfiguratorCore::ChooseProfile(int profile) {
     // Only profiles 0..3 exist; another number would address none, here or in the monitor.
     if (profile < 0 || profile >= kProfileCount) return;
     window_.CheckProfileButton(profile);
-    if (window_.MonitorWindowExists()) window_.PostToMonitor(2, profile);
+    if (window_.MonitorWindowExists()) window_.PostToMonitor(kSelectProfileRequest, profile);
 }
 
 }  // namespace kestrava

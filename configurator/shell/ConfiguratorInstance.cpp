@@ -5,11 +5,12 @@
 
 #include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava {
 
 TitleClaim ClaimConfiguratorTitle(Endpoint& endpoint, int limitMs) {
-    const QString title = QStringLiteral("Kestrava");
+    const QString title = QString::fromLatin1(kConfiguratorTitle);
     QElapsedTimer clock;
     clock.start();
     while (true) {

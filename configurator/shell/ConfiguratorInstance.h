@@ -3,14 +3,9 @@
 // answers always reach the window that asked; a later start asks that one to come to the front
 // and ends, as desktop programs do.
 
-#include <cstdint>
-
 namespace kestrava {
 
 class Endpoint;
-
-// Posted by a later start to the running configurator.
-constexpr uint32_t kWmShowConfigurator = 0x8001;  // WM_APP + 1
 
 enum class TitleClaim {
     Claimed,     // this process holds the title

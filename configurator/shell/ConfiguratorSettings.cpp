@@ -8,6 +8,7 @@
 #include "platform/base/DebugOut.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"
+#include "settings/TextCase.h"
 
 namespace kestrava {
 namespace {
@@ -18,21 +19,10 @@ std::u16string_view FieldText(const char16_t* field, std::size_t units) {
     return {field, length};
 }
 
-char16_t LowerAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
-}
-
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    return true;
-}
-
 // Position of the first library macro named like the entry; 0 when none is.
 std::size_t LibraryPositionFor(const MacroLibrary& library, const MacroKeyInfo& entry) {
     for (std::size_t k = 0; k < library.Count(); ++k)
-        if (SameNameIgnoringCase(FieldText(library.At(k).ItemName, kMacroItemNameUnits),
+        if (EqualIgnoringCase(FieldText(library.At(k).ItemName, kMacroItemNameUnits),
                                  FieldText(entry.Name, kMacroNameUnits)))
             return k;
     return 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/ProgramMessages.h"
 #include "settings/MacroLibrary.h"
 #include "settings/SettingsRecord.h"
 
@@ -19,7 +20,7 @@ class ConfiguratorPorts {
 public:
     virtual ~ConfiguratorPorts() = default;
     virtual bool MonitorWindowExists() = 0;
-    // WM_APPLY_ALL_SETTING to the monitor.
+    // kWmApplyAllSetting to the monitor.
     virtual void PostToMonitor(uint64_t wParam, int64_t lParam) = 0;
     virtual void StartMonitorProgram() = 0;
     virtual void RefreshAllPanels() = 0;
@@ -27,8 +28,6 @@ public:
     // Asks the main window to close once its initialisation is over.
     virtual void RequestClose() = 0;
 };
-
-enum ApplyMode : int { kApplyNormal = 0, kApplyAfterReset = 1 };
 
 class ConfiguratorSettings {
 public:

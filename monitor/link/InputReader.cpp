@@ -6,7 +6,7 @@
 
 #include "monitor/link/DebugFormat.h"
 #include "platform/base/DebugOut.h"
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 
 namespace kestrava {
 namespace {

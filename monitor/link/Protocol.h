@@ -8,7 +8,7 @@
 #include <string>
 
 #include "monitor/link/HidLink.h"
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 
 namespace kestrava {
 

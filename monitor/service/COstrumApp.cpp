@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "monitor/service/COstrumDlg.h"
-#include "monitor/service/MonitorMessages.h"
 #include "platform/SingleInstance.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum {
 namespace {
@@ -25,6 +25,11 @@ void ChooseHeadlessPlatformWithoutDisplay() {
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
+
+constexpr int kExitNoLock = 3;
+constexpr char kNoLockMessage[] =
+    "Ostrum: no private folder for the monitor's lock, so it cannot make sure it runs only once; "
+    "not starting. Run kestrava-doctor to see why and what to do.\n";
 
 }  // namespace
 
@@ -44,7 +49,12 @@ int COstrumApp::Run() {
     if (options.debug) EnableDebugOutput(true);
 
     SingleInstance instance(kSingleInstanceName);
-    if (!instance.IsFirst()) return 0;  // a second monitor quits silently
+    if (instance.GetState() == SingleInstance::State::Another) return 0;  // a second monitor quits silently
+    if (instance.GetState() == SingleInstance::State::Unavailable) {
+        // Without the lock every configurator start would add one more monitor fighting for the keyboard.
+        std::fputs(kNoLockMessage, stderr);
+        return kExitNoLock;
+    }
 
     ChooseHeadlessPlatformWithoutDisplay();
     QApplication application(m_argc, m_argv);

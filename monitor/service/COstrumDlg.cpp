@@ -9,6 +9,7 @@
 #include "platform/base/DebugOut.h"
 #include "platform/hid/HidBackendFactory.h"
 #include "platform/text/StringTable.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum {
 

@@ -38,7 +38,7 @@ public:
     OstrumTray& Tray() { return *m_tray; }
     QString EndpointTitle() const { return m_endpoint.Title(); }
 
-    // Tray item 2027 and the tray double click.
+    // Tray item 2027 and a click on the tray icon.
     void OpenConfigurator();
     // Tray item 2026.
     void ExitFromTray();

@@ -2,16 +2,10 @@
 
 #include <filesystem>
 
-#include "monitor/service/MonitorMessages.h"
 #include "platform/Messenger.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava::ostrum {
-
-// The service's portable numbers are the messenger's.
-static_assert(kWmQuit == ::kestrava::kWmQuit);
-static_assert(kWmApplyAllSetting == ::kestrava::WM_APPLY_ALL_SETTING);
-static_assert(kTaskbarUnpinMessage == ::kestrava::kWmTaskbarUnpin);
 
 bool MessengerPeers::Exists(const std::string& title) { return FindEndpoint(QString::fromStdString(title)); }
 

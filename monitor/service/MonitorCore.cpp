@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "monitor/service/MonitorMessages.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/base/DebugOut.h"
 
 namespace kestrava::ostrum {
@@ -65,12 +66,12 @@ void MonitorCore::InitSetting() {
 }
 
 void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam) {
-    if (message == kTaskbarUnpinMessage) {
+    if (message == kWmTaskbarUnpin) {
         TaskbarUnpin();
         return;
     }
     if (message != kWmApplyAllSetting) return;
-    if (wParam == kApplyRequest || wParam == kApplyAfterReset) {
+    if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
         m_ports.settings.Load(m_settings);  // the configurator has just saved the files
         m_ports.link.ApplySettingsToKeyboard(m_settings);

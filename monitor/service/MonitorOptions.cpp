@@ -58,7 +58,10 @@ QString MonitorUsage() {
            "                        KESTRAVA_DEVICE=virtual in the environment also picks it\n"
            "  --socket PATH         the virtual keyboard's socket (default: the runtime folder's)\n"
            "  --debug               write debug lines to stderr (like KESTRAVA_DEBUG=1)\n"
-           "  --help                show this text\n";
+           "  --help                show this text\n"
+           "\n"
+           "Exit status: 0 ended or another monitor runs, 2 bad command line, 3 no private runtime folder\n"
+           "(kestrava-doctor tells why).\n";
 }
 
 }  // namespace kestrava::ostrum

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleHints>
 
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/TrayText.h"
@@ -58,8 +59,15 @@ void OstrumTray::Hide() { m_icon.hide(); }
 void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Context) {
         DebugOut("Mouse down\n");  // the menu itself is shown by the tray
-    } else if (reason == QSystemTrayIcon::DoubleClick) {
+    } else if (reason == QSystemTrayIcon::Trigger) {
+        // StatusNotifierItem trays only ever report a click as Trigger.
+        m_lastTrigger.start();
         emit openConfiguratorRequested();
+    } else if (reason == QSystemTrayIcon::DoubleClick) {
+        // Icon trays report the first click of a double click as Trigger: it has opened already.
+        const bool followsTrigger =
+            m_lastTrigger.isValid() && m_lastTrigger.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (!followsTrigger) emit openConfiguratorRequested();
     }
 }
 

@@ -2,6 +2,7 @@
 // The tray icon of the monitor with its two-item menu. Without a tray host the icon simply does
 // not appear; the monitor works on.
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -26,17 +27,19 @@ public:
     QString Tooltip() const { return m_icon.toolTip(); }
     QMenu& Menu() { return m_menu; }
 
-    // The tray's mouse messages: a right click opens the menu, a double click the configurator.
+    // The tray's mouse messages: a right click opens the menu; a click or a double click opens the
+    // configurator, once per double click.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
 signals:
-    void openConfiguratorRequested();  // double click, item 2027
+    void openConfiguratorRequested();  // click, double click, item 2027
     void exitRequested();              // item 2026
 
 private:
     QMenu m_menu;
     QSystemTrayIcon m_icon;
     bool m_missingReported = false;
+    QElapsedTimer m_lastTrigger;
 };
 
 }  // namespace kestrava::ostrum

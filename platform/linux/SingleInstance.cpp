@@ -27,25 +27,27 @@ bool SafeName(const std::string& name) {
 SingleInstance::SingleInstance(const std::string& name) {
     std::string folder = RuntimeFolder();
     if (folder.empty() || !SafeName(name)) {
-        DebugOut("SingleInstance: no lock for " + name + ", running anyway");
+        DebugOut("SingleInstance: no lock for " + name);
         return;
     }
     std::string path = folder + "/" + name + ".lock";
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        DebugOut("SingleInstance: cannot open " + path + ", running anyway");
+        DebugOut("SingleInstance: cannot open " + path);
         return;
     }
     int result;
     do {
         result = flock(fd_, LOCK_EX | LOCK_NB);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) {
-        first_ = errno != EWOULDBLOCK;
-        if (first_) DebugOut("SingleInstance: cannot lock " + path + ", running anyway");
-        close(fd_);
-        fd_ = -1;
+    if (result == 0) {
+        state_ = State::First;
+        return;
     }
+    state_ = errno == EWOULDBLOCK ? State::Another : State::Unavailable;
+    if (state_ == State::Unavailable) DebugOut("SingleInstance: cannot lock " + path);
+    close(fd_);
+    fd_ = -1;
 }
 
 SingleInstance::~SingleInstance() {

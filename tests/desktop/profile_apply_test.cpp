@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "VarnelDesktop.h"
+#include "protocol/ProgramMessages.h"
 #include "tests/support/DesktopSession.h"
 
 namespace kestrava::testing {
@@ -22,8 +23,8 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
     ASSERT_TRUE(desktop.StartKeyboard());
     ASSERT_TRUE(desktop.StartConfigurator()) << desktop.ConfiguratorOutput().toStdString();
 
-    ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
-    ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
+    ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
+    ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
 
     EXPECT_TRUE(WaitUntil([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
         << desktop.ConfiguratorOutput().toStdString();
@@ -33,7 +34,7 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
     }));
     // The waiting dialog ends by itself once the monitor has finished.
     EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000));
-    EXPECT_NE(desktop.FindWindow("Kestrava"), 0u);
+    EXPECT_NE(desktop.FindWindow(kConfiguratorTitle), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ProfileApply,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum::integration {
 
@@ -124,8 +125,8 @@ protected:
 
     // `kestrava-msg listen Kestrava`: the configurator as far as the monitor can tell.
     void StartConfiguratorStandIn() {
-        listener_ = &Start(Bin("kestrava-msg"), {"listen", "Kestrava"});
-        ASSERT_TRUE(WaitFor([] { return FindEndpoint("Kestrava"); })) << "the stand-in does not listen";
+        listener_ = &Start(Bin("kestrava-msg"), {"listen", kConfiguratorTitle});
+        ASSERT_TRUE(WaitFor([] { return FindEndpoint(kConfiguratorTitle); })) << "the stand-in does not listen";
     }
 
     // Lines "MSG WPARAM LPARAM" the stand-in has received so far.
@@ -139,7 +140,7 @@ protected:
 
     QProcess& StartMonitor(const QStringList& extra = {}) {
         monitor_ = &Start(Bin("Ostrum"), QStringList{"--device", "virtual"} + extra);
-        EXPECT_TRUE(WaitFor([] { return FindEndpoint("Kestrava Monitor"); })) << "the monitor did not finish starting";
+        EXPECT_TRUE(WaitFor([] { return FindEndpoint(kMonitorTitle); })) << "the monitor did not finish starting";
         return *monitor_;
     }
 
@@ -159,7 +160,7 @@ protected:
     }
 
     int PostToMonitor(const QString& message, const QString& wParam, const QString& lParam) {
-        return Run(Bin("kestrava-msg"), {"post", "Kestrava Monitor", message, wParam, lParam});
+        return Run(Bin("kestrava-msg"), {"post", kMonitorTitle, message, wParam, lParam});
     }
 
     // A key of config.ini ("" when it is not there), read as the configurator would.

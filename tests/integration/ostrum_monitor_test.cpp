@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "OstrumHarness.h"
 #include "settings/SettingsFiles.h"
@@ -54,7 +56,7 @@ TEST_F(OstrumMonitor, VirtualKeyboardOnItsOwnSocketChosenByTheEnvironment) {
     ASSERT_TRUE(WaitFor([&] { return Sim({"state", "--socket", socket}) == 0; }));
     env_.insert("KESTRAVA_DEVICE", "virtual");
     monitor_ = &Start(Bin("Ostrum"), {"--socket", socket});
-    ASSERT_TRUE(WaitFor([] { return FindEndpoint("Kestrava Monitor"); }));
+    ASSERT_TRUE(WaitFor([] { return FindEndpoint(kMonitorTitle); }));
     EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "1");
 }
 
@@ -74,7 +76,49 @@ TEST_F(OstrumMonitor, SecondMonitorEndsAtOnceAndTheFirstGoesOn) {
     StartMonitor();
     EXPECT_EQ(Run(Bin("Ostrum"), {"--device", "virtual"}), 0);
     EXPECT_EQ(monitor_->state(), QProcess::Running);
-    EXPECT_TRUE(FindEndpoint("Kestrava Monitor"));
+    EXPECT_TRUE(FindEndpoint(kMonitorTitle));
+}
+
+// Without a session runtime folder and with the temporary one made first by someone else.
+class OstrumWithoutRuntimeFolder : public OstrumHarness {
+protected:
+    void SetUp() override {
+        OstrumHarness::SetUp();
+        const QString temp = root_ + "/tmp";
+        const QString taken = temp + "/kestrava-" + QString::number(getuid());
+        ASSERT_TRUE(QDir().mkpath(taken));
+        ASSERT_EQ(chmod(taken.toLocal8Bit().constData(), 01777), 0);
+        env_.remove("XDG_RUNTIME_DIR");
+        env_.insert("TMPDIR", temp);
+    }
+    int MonitorsStarted(int count) {
+        std::vector<QProcess*> monitors;
+        for (int i = 0; i < count; ++i) monitors.push_back(&Start(Bin("Ostrum"), {"--device", "virtual"}));
+        WaitFor([&] { return std::count_if(monitors.begin(), monitors.end(), [](QProcess* p) {
+                             return p->state() == QProcess::NotRunning; }) >= count - 1; }, 10000);
+        QThread::msleep(300);  // a monitor that wrongly runs on has passed its lock by now
+        return int(std::count_if(monitors.begin(), monitors.end(),
+                                 [](QProcess* p) { return p->state() == QProcess::Running; }));
+    }
+};
+
+TEST_F(OstrumWithoutRuntimeFolder, MonitorsDoNotMultiplyTheLockMovesToTheCacheFolder) {
+    env_.insert("XDG_CACHE_HOME", root_ + "/cache");
+    EXPECT_EQ(MonitorsStarted(3), 1);
+    EXPECT_TRUE(QFileInfo::exists(root_ + "/cache/kestrava-runtime/HIDloader.lock"));
+}
+
+TEST_F(OstrumWithoutRuntimeFolder, NoPrivateFolderAtAllEndsTheMonitorPointingAtTheDoctor) {
+    QFile cacheInTheWay(root_ + "/cache");
+    ASSERT_TRUE(cacheInTheWay.open(QIODevice::WriteOnly));
+    cacheInTheWay.close();
+    env_.insert("XDG_CACHE_HOME", root_ + "/cache");
+    QProcess monitor;
+    monitor.setProcessEnvironment(env_);
+    monitor.start(Bin("Ostrum"), {"--device", "virtual"});
+    ASSERT_TRUE(monitor.waitForFinished(20000));
+    EXPECT_EQ(monitor.exitCode(), 3);
+    EXPECT_TRUE(QString::fromLocal8Bit(monitor.readAllStandardError()).contains("Run kestrava-doctor"));
 }
 
 TEST_F(OstrumMonitor, ApplyWritesAllFourProfilesAndTellsTheConfigurator) {

@@ -1,4 +1,5 @@
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 
 #include "platform/base/MessageWire.h"
 #include "tests/platform/PlatformTestSupport.h"
@@ -81,11 +82,11 @@ TEST_F(MessengerTest, DeliversEachTripleExactlyAndInOrder) {
     Mailbox box("Kestrava");
     ASSERT_TRUE(box.endpoint.IsOpen());
     const std::vector<Triple> sent = {
-        {WM_APPLY_ALL_SETTING, 0, 1},
-        {WM_APPLY_ALL_SETTING, 3, 20},
+        {kWmApplyAllSetting, 0, 1},
+        {kWmApplyAllSetting, 3, 20},
         {kWmQuit, 0, 0},
         {UINT32_MAX, UINT64_MAX, INT64_MIN},
-        {WM_HOOKED_KEY, 0x1B, -1},
+        {kWmHookedKey, 0x1B, -1},
     };
     for (auto [m, w, l] : sent) ASSERT_TRUE(Post("Kestrava", m, w, l));
     ASSERT_TRUE(box.WaitForCount(sent.size()));
@@ -134,9 +135,9 @@ TEST_F(MessengerTest, RenamingGivesUpTheOldTitle) {
     ASSERT_TRUE(box.endpoint.Open("Kestrava Monitor"));
     EXPECT_EQ(box.endpoint.Title(), "Kestrava Monitor");
     EXPECT_FALSE(FindEndpoint("Ov_Kestrava_Hid"));
-    ASSERT_TRUE(Post("Kestrava Monitor", WM_APPLY_ALL_SETTING, 2, 1));
+    ASSERT_TRUE(Post("Kestrava Monitor", kWmApplyAllSetting, 2, 1));
     ASSERT_TRUE(box.WaitForCount(1));
-    EXPECT_EQ(box.received[0], Triple(WM_APPLY_ALL_SETTING, 2, 1));
+    EXPECT_EQ(box.received[0], Triple(kWmApplyAllSetting, 2, 1));
 }
 
 TEST_F(MessengerTest, StaleEndpointIsNotFoundAndIsRemoved) {
@@ -168,7 +169,7 @@ TEST_F(MessengerTest, EndpointOfKilledProcessIsNotFound) {
 TEST_F(MessengerTest, MalformedDatagramsAreDroppedAndTheEndpointGoesOn) {
     Mailbox box("Kestrava");
     uint8_t valid[kMessageWireSize];
-    EncodeMessage({WM_APPLY_ALL_SETTING, 1, 2}, valid);
+    EncodeMessage({kWmApplyAllSetting, 1, 2}, valid);
     std::vector<uint8_t> badMagic(valid, valid + sizeof(valid));
     badMagic[0] ^= 0xFF;
     std::vector<uint8_t> tooLong(valid, valid + sizeof(valid));
@@ -181,7 +182,7 @@ TEST_F(MessengerTest, MalformedDatagramsAreDroppedAndTheEndpointGoesOn) {
     ASSERT_TRUE(box.WaitForCount(1));
     test::WaitFor([] { return false; }, 100);
     ASSERT_EQ(box.received.size(), 1u);
-    EXPECT_EQ(box.received[0], Triple(WM_APPLY_ALL_SETTING, 1, 2));
+    EXPECT_EQ(box.received[0], Triple(kWmApplyAllSetting, 1, 2));
 }
 
 // The child connects while it can still reach the private folder, then becomes another user
@@ -211,10 +212,10 @@ TEST_F(MessengerTest, DatagramFromAnotherUserIsRefused) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << "the other user's datagram was not sent";
 
-    ASSERT_TRUE(Post("Kestrava Monitor", WM_APPLY_ALL_SETTING, 0, 0));
+    ASSERT_TRUE(Post("Kestrava Monitor", kWmApplyAllSetting, 0, 0));
     ASSERT_TRUE(box.WaitForCount(1));
     ASSERT_EQ(box.received.size(), 1u);
-    EXPECT_EQ(box.received[0], Triple(WM_APPLY_ALL_SETTING, 0, 0));
+    EXPECT_EQ(box.received[0], Triple(kWmApplyAllSetting, 0, 0));
 }
 
 TEST_F(MessengerTest, ToolPostsAcrossProcesses) {

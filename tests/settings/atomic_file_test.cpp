@@ -22,9 +22,7 @@ TEST(AtomicWrite, ReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(FileNames(folder.Path()), std::vector<std::string>{"config.ini"});
 }
 
-TEST(AtomicWrite, WhenTheRenameFailsTheOldEntryStaysAndNoTemporaryFileIsLeft) {
-    // Root may write anywhere, so a folder standing at the file's name stands in for a file
-    // that cannot be replaced.
+TEST(AtomicWrite, AFolderAtTheNameStaysAndNoTemporaryFileIsLeft) {
     TempFolder folder;
     fs::create_directories(folder / "Default0.gkp" / "inside");
     EXPECT_FALSE(WriteFileAtomically(folder / "Default0.gkp", "[Setting]\r\n"));
@@ -38,19 +36,15 @@ TEST(AtomicWrite, MissingFolderFails) {
     EXPECT_FALSE(fs::exists(folder / "absent"));
 }
 
-TEST(AtomicWrite, KeepsPermissionsAndFollowsLinks) {
+TEST(AtomicWrite, KeepsPermissions) {
     TempFolder folder;
-    fs::create_directory(folder / "real");
-    WriteBytes(folder / "real" / "config.ini", "old");
-    fs::permissions(folder / "real" / "config.ini", fs::perms::owner_read | fs::perms::owner_write);
-    fs::create_symlink(folder / "real" / "config.ini", folder / "config.ini");
+    WriteBytes(folder / "config.ini", "old");
+    fs::permissions(folder / "config.ini", fs::perms::owner_read | fs::perms::owner_write);
 
     ASSERT_TRUE(WriteFileAtomically(folder / "config.ini", "new"));
-    EXPECT_TRUE(fs::is_symlink(folder / "config.ini"));
-    EXPECT_EQ(ReadBytes(folder / "real" / "config.ini"), "new");
-    EXPECT_EQ(fs::status(folder / "real" / "config.ini").permissions() & fs::perms::all,
+    EXPECT_EQ(ReadBytes(folder / "config.ini"), "new");
+    EXPECT_EQ(fs::status(folder / "config.ini").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(FileNames(folder / "real"), std::vector<std::string>{"config.ini"});
 }
 
 TEST(AtomicWrite, ObserverSeesEachWrite) {

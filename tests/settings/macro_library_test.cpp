@@ -155,6 +155,7 @@ TEST(MacroLibrary, FindMacroByName) {
     MacroLibrary library;
     library.Append(Item(u"Other", 1));
     library.Append(Item(u" Jump  ", 2, 3));
+    library.Append(Item(u"Été", 1));
     struct Case {
         const char* what;
         MacroKeyInfo entry;
@@ -167,6 +168,8 @@ TEST(MacroLibrary, FindMacroByName) {
         {"other repeat count", Entry(u"jump", 2, 4), false, 1, 0},
         {"entry name not trimmed", Entry(u" jump", 2, 3), false, -1, 7},
         {"unknown name", Entry(u"run", 2, 3), false, -1, 7},
+        {"accented capitals", Entry(u"ÉTÉ", 1), true, 2, 1},
+        {"accents differ", Entry(u"ETE", 1), false, -1, 7},
     };
     for (Case& c : cases) {
         int position = -1, equal = 7;

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 
 #include "settings/SettingsFiles.h"
@@ -253,6 +259,27 @@ TEST(SettingsJson, ShowTellsFilesApartByNameAndContent) {
     run = testing::RunTool({"show", (scratch.Path() / "backup.ini").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "{\n  \"Macros\": []\n}\n");
+}
+
+TEST(SettingsJson, ShowOfAFolderSkipsAProfileThatIsAPipe) {
+    testing::ScratchFolder scratch;
+    const std::string folder = scratch.Folder();
+    ASSERT_EQ(testing::RunTool({"defaults", folder}).status, 0);
+    const std::filesystem::path pipe = ProfileFilePath(folder, 1);
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+
+    auto run = std::async(std::launch::async, [&] { return testing::RunTool({"show", folder}); });
+    if (run.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Release the reader blocked on the pipe so the test ends.
+        const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) close(writer);
+        run.wait();
+        FAIL() << "show blocked on a pipe";
+    }
+    const testing::ToolRun result = run.get();
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(JsonReader::Parse(result.out)["Profiles"][1]["ProFileName"].text, "#2");
 }
 
 }  // namespace

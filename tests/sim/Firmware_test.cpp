@@ -1,6 +1,6 @@
 // The emulated firmware, called directly: report checks, commands, answers, transfers, faults.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "sim/Firmware.h"
 
 #include <gtest/gtest.h>

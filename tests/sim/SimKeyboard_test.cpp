@@ -1,6 +1,6 @@
 // The keyboard's control commands and the state it prints.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/VirtualHidWire.h"
 #include "sim/CommandLine.h"
 #include "sim/SimKeyboard.h"

@@ -1,6 +1,6 @@
 // The kestrava-sim program itself: serve with faults from its command line, control it, end it.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 

@@ -1,6 +1,6 @@
 // The virtual HID backend against a served keyboard, through the real socket.
 
-#include "platform/hid/KestravaProtocol.h"
+#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
 #include "tests/sim/SimServerFixture.h"
@@ -61,6 +61,19 @@ protected:
         auto device = backend().Open(c->path, access, &error);
         EXPECT_EQ(error, HidError::None);
         return device;
+    }
+
+    // The plug events the watcher reports next, "+" for a plug and "-" for an unplug.
+    std::string NextPlugEvents(int fd, int limitMs = 10000) {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, limitMs) <= 0) return "nothing";
+            auto events = backend().TakePlugEvents();
+            if (events.empty()) continue;
+            std::string text;
+            for (auto e : events) text += e.plugged ? "+" : "-";
+            return text;
+        }
     }
 
     std::unique_ptr<VirtualHidBackend> backendOwner_;
@@ -195,17 +208,7 @@ TEST_F(VirtualHidBackendTest, UnplugInTheMiddleOfATransferFailsTheRestCleanly) {
 TEST_F(VirtualHidBackendTest, WatcherReportsPlugAndUnplug) {
     int fd = backend().StartWatching();
     ASSERT_GE(fd, 0);
-    auto next = [&] {
-        for (;;) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0) return std::string("nothing");
-            auto events = backend().TakePlugEvents();
-            if (events.empty()) continue;
-            std::string text;
-            for (auto e : events) text += e.plugged ? "+" : "-";
-            return text;
-        }
-    };
+    auto next = [&] { return NextPlugEvents(fd); };
     EXPECT_EQ(next(), "+") << "a running keyboard counts as an arrival";
     Control("unplug");
     EXPECT_EQ(next(), "-");
@@ -214,6 +217,52 @@ TEST_F(VirtualHidBackendTest, WatcherReportsPlugAndUnplug) {
     StopServer();
     EXPECT_EQ(next(), "-") << "the simulator ending removes the keyboard";
     backend().StopWatching();
+}
+
+// The keyboard's lock held by the test stands for a keyboard that is slow to answer.
+class SlowKeyboardTest : public VirtualHidBackendTest {
+protected:
+    void SetUp() override {
+        VirtualHidBackendTest::SetUp();
+        backendOwner_ = std::make_unique<VirtualHidBackend>(socketPath_, kReplyTimeoutMs);
+        watchFd_ = backend().StartWatching();
+        ASSERT_GE(watchFd_, 0);
+        ASSERT_EQ(NextPlugEvents(watchFd_), "+");
+        feature_ = OpenCollection(0xFF01, HidAccess::ReadWrite);
+        ASSERT_TRUE(feature_);
+    }
+    std::vector<uint8_t> VersionAnswer() {
+        std::vector<uint8_t> answer(9, 0);
+        if (!feature_->SetFeature(Command({0x80})) || !feature_->GetFeature(answer)) return {};
+        return answer;
+    }
+    static constexpr int kReplyTimeoutMs = 200;
+    int watchFd_ = -1;
+    std::unique_ptr<HidDevice> feature_;
+};
+
+TEST_F(SlowKeyboardTest, OneSlowAnswerFailsOnlyThatRequest) {
+    {
+        std::lock_guard slow(mutex_);
+        EXPECT_FALSE(feature_->SetFeature(Command({0x01, 2})));
+    }
+    const std::vector<uint8_t> expected{0, 0x80, 1, 7, 0, 0, 0, 0, uint8_t(0x88 ^ proto::kChecksumMask)};
+    EXPECT_EQ(VersionAnswer(), expected) << "the next request is answered, not with the late answer";
+    EXPECT_EQ(NextPlugEvents(watchFd_, 600), "nothing") << "a slow answer is not an unplug";
+}
+
+TEST_F(SlowKeyboardTest, KeyboardThatStopsAnsweringIsUnpluggedAndPluggedAgainWhenItAnswers) {
+    {
+        std::lock_guard stopped(mutex_);
+        EXPECT_FALSE(feature_->SetFeature(Command({0x80})));
+        EXPECT_FALSE(feature_->SetFeature(Command({0x80}))) << "connecting again gets no answer either";
+        EXPECT_EQ(NextPlugEvents(watchFd_), "-");
+    }
+    EXPECT_EQ(NextPlugEvents(watchFd_), "+") << "the keyboard answers again: it is there";
+    EXPECT_TRUE(VersionAnswer().empty()) << "the old device stays gone: its user starts over";
+    feature_ = OpenCollection(0xFF01, HidAccess::ReadWrite);
+    ASSERT_TRUE(feature_);
+    EXPECT_EQ(VersionAnswer().size(), 9u);
 }
 
 TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {

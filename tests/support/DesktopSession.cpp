@@ -13,8 +13,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::testing {
 
@@ -191,8 +193,8 @@ QJsonObject DesktopSession::KeyboardState() {
 
 bool DesktopSession::StartConfigurator(const QStringList& arguments) {
     varnel_ = &Start(Bin("Varnel"), arguments);
-    return WaitForWindow(QStringLiteral("Kestrava"), 30000) &&
-           WaitUntil([] { return FindEndpoint("Kestrava Monitor"); }, 30000);
+    return WaitForWindow(kConfiguratorTitle, 30000) &&
+           WaitUntil([] { return FindEndpoint(kMonitorTitle); }, 30000);
 }
 
 QString DesktopSession::ConfiguratorOutput() {
@@ -257,6 +259,23 @@ bool DesktopSession::Click(unsigned long window, QPoint at, int button) {
 bool DesktopSession::ClickOn(const QString& title, QPoint at, int button) {
     const unsigned long window = FindWindow(title);
     return window != 0 && Click(window, at, button);
+}
+
+bool DesktopSession::KeyboardGrabbed() {
+    xcb_connection_t* connection = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
+    bool grabbed = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            connection,
+            xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+        std::free(reply);
+    }
+    // Disconnecting gives back a grab this probe took.
+    xcb_disconnect(connection);
+    return grabbed;
 }
 
 bool DesktopSession::Key(const QStringList& keys) {

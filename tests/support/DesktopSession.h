@@ -63,6 +63,8 @@ public:
     bool WaitForNoWindow(const QString& title, int limitMs = 20000);
     QRect WindowGeometry(unsigned long window);  // on the screen
     unsigned long ActiveWindow();
+    // Whether some program holds the keyboard (an active grab), so no other one gets its keys.
+    bool KeyboardGrabbed();
 
     // Pointer and keys through XTEST.
     bool Click(unsigned long window, QPoint at, int button = 1);  // at: inside the window

@@ -210,6 +210,26 @@ Finding CheckForegroundWatcher(const std::string& display, const std::string& wa
     return finding;
 }
 
+Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylandDisplay) {
+    Finding finding{"Key capture", Verdict::Note, {}, {}};
+    if (qtPlatform == "xcb" && waylandDisplay.empty()) {
+        finding.verdict = Verdict::Ok;
+        finding.text = "While you choose a key, the configurator takes the whole keyboard: no other program "
+                       "and no desktop shortcut sees the keys.";
+        return finding;
+    }
+    if (qtPlatform == "xcb" || qtPlatform == "wayland") {
+        finding.text = "Under Wayland no program may take the whole keyboard: while you choose a key, the "
+                       "configurator sees the keys only while its dialog has the focus, and desktop shortcuts act first.";
+        finding.fix = "Keep the key assignment dialog in front while you press the key; to assign a key your "
+                      "desktop uses as a shortcut, log in to an X11 session.";
+        return finding;
+    }
+    finding.text = "No desktop session is reachable from here, so the key capture cannot be checked.";
+    finding.fix = "Run kestrava-doctor in a terminal of your desktop session.";
+    return finding;
+}
+
 Finding CheckSettingsFolder(const std::string& folder) {
     Finding finding{"Settings folder", Verdict::Ok, {}, {}};
     if (folder.empty()) {
@@ -246,6 +266,25 @@ Finding CheckSettingsFolder(const std::string& folder) {
                              : "The settings folder " + folder + " cannot be made: " + parent.string() +
                                    " is not a folder you may write to.";
     if (!creatable) finding.fix = "Make sure " + parent.string() + " is a folder you own, or set XDG_CONFIG_HOME.";
+    return finding;
+}
+
+Finding CheckRuntimeFolder(const std::string& folder, const std::string& refusal) {
+    Finding finding{"Runtime folder", Verdict::Ok, {}, {}};
+    if (folder.empty()) {
+        finding.verdict = Verdict::Problem;
+        finding.text = "The programs have no private folder for the monitor's lock and their mailboxes (" + refusal +
+                       "), so the monitor will not start: two monitors would fight over the keyboard.";
+        finding.fix = "Log in through the desktop, which sets XDG_RUNTIME_DIR, or make sure your cache folder "
+                      "($XDG_CACHE_HOME or ~/.cache) is a folder you own.";
+        return finding;
+    }
+    finding.text = "The monitor's lock and the mailboxes are in " + folder + ".";
+    if (!refusal.empty()) {
+        finding.verdict = Verdict::Note;
+        finding.text += " The usual place was refused: " + refusal + ".";
+        finding.fix = "Nothing needs doing; log in through the desktop to have XDG_RUNTIME_DIR set.";
+    }
     return finding;
 }
 

@@ -45,8 +45,16 @@ Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& curren
 Finding CheckForegroundWatcher(const std::string& display, const std::string& waylandDisplay,
                                const std::string& frontProgram);
 
+// qtPlatform: the window system the programs run on ("xcb", "wayland", ...); waylandDisplay:
+// $WAYLAND_DISPLAY. Whether choosing a key takes the whole keyboard or only the focused dialog's.
+Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylandDisplay);
+
 // Whether the programs can keep their settings in folder (created at first start when missing).
 Finding CheckSettingsFolder(const std::string& folder);
+
+// The private folder of the monitor's lock and the programs' mailboxes: the one chosen (empty when
+// none) and why places were refused.
+Finding CheckRuntimeFolder(const std::string& folder, const std::string& refusal);
 
 Finding CheckMonitor(bool monitorRunning);
 

@@ -2,10 +2,13 @@
 
 #include "platform/ForegroundProgram.h"
 #include "platform/Messenger.h"
+#include "platform/base/RuntimeFolder.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/hid/HidBackendFactory.h"
 #include "settings/SettingsFiles.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 #include <cstdio>
@@ -17,8 +20,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kestrava-doctor [--sysfs DIR] [--dev DIR] [--rules-dir DIR]... [--settings DIR] [--socket PATH]\n"
     "Checks what the Kestrava programs need on this machine and says how to fix what is missing:\n"
-    "the keyboard and its access, the udev rule, the tray, game detection, the settings folder,\n"
-    "the monitor and the virtual keyboard. The options move the places looked at (for tests).\n"
+    "the keyboard and its access, the udev rule, the tray, game detection, key capture, the settings folder,\n"
+    "the runtime folder, the monitor and the virtual keyboard. The options move the places looked at (for tests).\n"
     "Exit status: 0 nothing to fix, 1 something to fix, 2 bad command line.\n";
 
 std::string Env(const char* name) {
@@ -81,8 +84,11 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
                                  Env("XDG_CURRENT_DESKTOP")));
     findings.push_back(CheckForegroundWatcher(Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
                                               ForegroundProgram().baseName.toStdString()));
+    findings.push_back(CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
     findings.push_back(CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
-    findings.push_back(CheckMonitor(FindEndpoint(QStringLiteral("Kestrava Monitor"))));
+    const RuntimeFolderChoice runtime = ChooseRuntimeFolder(RuntimePlacesFromEnvironment());
+    findings.push_back(CheckRuntimeFolder(runtime.folder, runtime.refusal));
+    findings.push_back(CheckMonitor(FindEndpoint(kMonitorTitle)));
     findings.push_back(CheckVirtualKeyboard(VirtualKeyboardState(options.socketPath), keyboardAttached));
     return findings;
 }

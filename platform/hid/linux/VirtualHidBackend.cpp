@@ -21,7 +21,6 @@ using wire::MessageType;
 using wire::ReceiveStatus;
 
 constexpr char kPathPrefix[] = "kestrava-sim/";
-constexpr int kReplyTimeoutMs = 5000;
 constexpr int kReconnectMs = 250;
 
 struct VirtualPath {
@@ -44,23 +43,74 @@ std::string MakePath(uint32_t generation, uint8_t collection) {
     return kPathPrefix + std::to_string(generation) + "/" + std::to_string(collection);
 }
 
+enum class Answer { Ok, Slow, Gone };
+
 // One request and its reply on a fresh or given connection.
-bool Exchange(int fd, MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply) {
-    if (!wire::SendFrame(fd, type, payload)) return false;
+Answer Exchange(int fd, MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply,
+                int timeoutMs) {
+    if (!wire::SendFrame(fd, type, payload)) return Answer::Gone;
     for (;;) {
-        if (wire::ReceiveFrame(fd, reply, kReplyTimeoutMs, wire::kMaxRequestBytes) != ReceiveStatus::Ok) return false;
-        if (reply.type == replyType) return true;
-        if (reply.type != MessageType::InputReport) return false;
+        switch (wire::ReceiveFrame(fd, reply, timeoutMs, wire::kMaxRequestBytes)) {
+        case ReceiveStatus::Ok:
+            break;
+        case ReceiveStatus::TimedOut:
+        case ReceiveStatus::Cancelled:
+            return Answer::Slow;
+        case ReceiveStatus::Closed:
+        case ReceiveStatus::Failed:
+            return Answer::Gone;
+        }
+        if (reply.type == replyType) return Answer::Ok;
+        if (reply.type != MessageType::InputReport) return Answer::Gone;
     }
 }
 
+// Opens a collection of the attachment on a new connection; -1 with the error when it cannot.
+int OpenConnection(const std::string& socketPath, const VirtualPath& where, HidAccess access, int timeoutMs,
+                   HidCollectionInfo* info, HidError* error) {
+    int fd = wire::ConnectSocket(socketPath);
+    if (fd < 0) {
+        *error = HidError::NotFound;
+        return -1;
+    }
+    auto payload = wire::Writer().U32(where.generation).U8(where.collection)
+                       .U8(access == HidAccess::ReadWrite ? 1 : 0).Take();
+    Frame reply;
+    if (Exchange(fd, MessageType::Open, payload, MessageType::OpenReply, reply, timeoutMs) != Answer::Ok) {
+        close(fd);
+        *error = HidError::Failed;
+        return -1;
+    }
+    wire::Reader r(reply.payload);
+    auto status = HidError(r.U8());
+    uint8_t index = 0;
+    *info = wire::DecodeCollection(r, &index);
+    if (status != HidError::None || !r.ok()) {
+        close(fd);
+        *error = status == HidError::None ? HidError::Failed : status;
+        return -1;
+    }
+    *error = HidError::None;
+    return fd;
+}
+
+// Where a device came from, so that it can open its collection again on a new connection.
+struct DeviceOrigin {
+    std::string socketPath;
+    VirtualPath where;
+    HidAccess access = HidAccess::Read;
+    int replyTimeoutMs = 0;
+    std::shared_ptr<WakeSignal> peerLost;  // tells the backend's watcher
+};
+
 class VirtualHidDevice : public HidDevice {
 public:
-    VirtualHidDevice(int fd, const HidCollectionInfo& info) : fd_(fd), info_(info) {
+    VirtualHidDevice(int fd, const HidCollectionInfo& info, DeviceOrigin origin)
+        : fd_(fd), info_(info), origin_(std::move(origin)) {
         cancelFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
     ~VirtualHidDevice() override {
-        close(fd_);
+        if (fd_ >= 0) close(fd_);
         if (cancelFd_ >= 0) close(cancelFd_);
     }
 
@@ -72,13 +122,9 @@ public:
     bool GetFeature(std::span<uint8_t> data) override {
         if (info_.featureReportLength == 0 || data.empty() || data.size() > UINT16_MAX) return false;
         std::lock_guard lock(mutex_);
-        if (gone_) return false;
         auto payload = wire::Writer().U16(uint16_t(data.size())).U8(data[0]).Take();
         Frame reply;
-        if (!Exchange(fd_, MessageType::GetFeature, payload, MessageType::GetFeatureReply, reply)) {
-            gone_ = true;
-            return false;
-        }
+        if (!Ask(MessageType::GetFeature, payload, MessageType::GetFeatureReply, reply)) return false;
         wire::Reader r(reply.payload);
         bool ok = r.U8() != 0 && r.ok();
         auto bytes = r.Rest();
@@ -113,7 +159,7 @@ public:
                 return 0;
             case ReceiveStatus::Closed:
             case ReceiveStatus::Failed:
-                gone_ = true;
+                PeerGone();
                 return -1;
             }
         }
@@ -127,13 +173,47 @@ public:
 private:
     bool Request(MessageType type, std::span<const uint8_t> data) {
         std::lock_guard lock(mutex_);
-        if (gone_) return false;
         Frame reply;
-        if (!Exchange(fd_, type, data, MessageType::Result, reply)) {
-            gone_ = true;
+        if (!Ask(type, data, MessageType::Result, reply)) return false;
+        return !reply.payload.empty() && reply.payload[0] != 0;
+    }
+
+    // A slow answer fails this request only: its late reply must not be taken for the next one's,
+    // so the connection is dropped and the next request opens the collection again.
+    bool Ask(MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply) {
+        if (gone_ || !Reconnected()) return false;
+        switch (Exchange(fd_, type, payload, replyType, reply, origin_.replyTimeoutMs)) {
+        case Answer::Ok:
+            return true;
+        case Answer::Slow:
+            DebugOut("VirtualHidDevice: no answer in time; the next request connects again");
+            close(fd_);
+            fd_ = -1;
+            return false;
+        case Answer::Gone:
+            PeerGone();
             return false;
         }
-        return !reply.payload.empty() && reply.payload[0] != 0;
+        return false;
+    }
+
+    // Only the feature collection connects again: the input collection's reader never times out.
+    bool Reconnected() {
+        if (fd_ >= 0) return true;
+        HidCollectionInfo info;
+        HidError error = HidError::None;
+        fd_ = OpenConnection(origin_.socketPath, origin_.where, origin_.access, origin_.replyTimeoutMs, &info, &error);
+        if (fd_ >= 0) return true;
+        PeerGone();
+        return false;
+    }
+
+    // The keyboard or the simulator is gone although no unplug may have been seen: the watcher
+    // reports one, and a plug when the keyboard is still there, so the user of the device starts over.
+    void PeerGone() {
+        if (gone_.exchange(true)) return;
+        DebugOut("VirtualHidDevice: the virtual keyboard is gone");
+        if (origin_.peerLost) origin_.peerLost->Signal();
     }
 
     int WaitForCancel(int timeoutMs) {
@@ -151,14 +231,31 @@ private:
     int fd_;
     int cancelFd_ = -1;
     HidCollectionInfo info_;
+    DeviceOrigin origin_;
     std::mutex mutex_;
     std::atomic<bool> gone_{false};
 };
 
 }  // namespace
 
-VirtualHidBackend::VirtualHidBackend(std::string socketPath)
-    : socketPath_(socketPath.empty() ? wire::DefaultSocketPath() : std::move(socketPath)) {}
+void WakeSignal::Signal() {
+    uint64_t one = 1;
+    if (write(fd_, &one, sizeof(one)) < 0) DebugOut("VirtualHidBackend: cannot wake the watcher");
+}
+
+void WakeSignal::Drain() {
+    uint64_t count = 0;
+    while (read(fd_, &count, sizeof(count)) > 0) {}
+}
+
+WakeSignal::WakeSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+WakeSignal::~WakeSignal() {
+    if (fd_ >= 0) close(fd_);
+}
+
+VirtualHidBackend::VirtualHidBackend(std::string socketPath, int replyTimeoutMs)
+    : socketPath_(socketPath.empty() ? wire::DefaultSocketPath() : std::move(socketPath)),
+      replyTimeoutMs_(replyTimeoutMs), wake_(std::make_shared<WakeSignal>()) {}
 
 VirtualHidBackend::~VirtualHidBackend() { StopWatching(); }
 
@@ -167,7 +264,7 @@ bool VirtualHidBackend::Enumerate(std::vector<HidCollectionInfo>& collections) {
     int fd = wire::ConnectSocket(socketPath_);
     if (fd < 0) return true;  // no simulator: no keyboard
     Frame reply;
-    bool ok = Exchange(fd, MessageType::Enumerate, {}, MessageType::EnumerateReply, reply);
+    bool ok = Exchange(fd, MessageType::Enumerate, {}, MessageType::EnumerateReply, reply, replyTimeoutMs_) == Answer::Ok;
     close(fd);
     if (!ok) return false;
     wire::Reader r(reply.payload);
@@ -200,46 +297,22 @@ std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidA
         result = HidError::NotFound;
         return nullptr;
     }
-    int fd = wire::ConnectSocket(socketPath_);
-    if (fd < 0) {
-        result = HidError::NotFound;
-        return nullptr;
-    }
-    auto payload = wire::Writer().U32(where.generation).U8(where.collection)
-                       .U8(access == HidAccess::ReadWrite ? 1 : 0).Take();
-    Frame reply;
-    if (!Exchange(fd, MessageType::Open, payload, MessageType::OpenReply, reply)) {
-        close(fd);
-        result = HidError::Failed;
-        return nullptr;
-    }
-    wire::Reader r(reply.payload);
-    auto status = HidError(r.U8());
-    uint8_t index = 0;
-    HidCollectionInfo info = wire::DecodeCollection(r, &index);
-    if (status != HidError::None || !r.ok()) {
-        close(fd);
-        result = status == HidError::None ? HidError::Failed : status;
-        return nullptr;
-    }
+    HidCollectionInfo info;
+    const int fd = OpenConnection(socketPath_, where, access, replyTimeoutMs_, &info, &result);
+    if (fd < 0) return nullptr;
     info.path = path;
-    result = HidError::None;
-    return std::make_unique<VirtualHidDevice>(fd, info);
+    return std::make_unique<VirtualHidDevice>(fd, info, DeviceOrigin{socketPath_, where, access, replyTimeoutMs_, wake_});
 }
 
 int VirtualHidBackend::StartWatching() {
     if (watcher_.joinable()) return notifyRead_;
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
-    stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (stopFd_ < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return -1;
-    }
+    if (wake_->Fd() < 0 || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
     notifyRead_ = fds[0];
     notifyWrite_ = fds[1];
     lastPlugged_ = false;
+    stopping_ = false;
+    wake_->Drain();
     watcher_ = std::thread([this] { WatchLoop(); });
     return notifyRead_;
 }
@@ -255,10 +328,10 @@ std::vector<VirtualPlugEvent> VirtualHidBackend::TakePlugEvents() {
 
 void VirtualHidBackend::StopWatching() {
     if (!watcher_.joinable()) return;
-    uint64_t one = 1;
-    if (write(stopFd_, &one, sizeof(one)) < 0) DebugOut("VirtualHidBackend: cannot stop the watcher");
+    stopping_ = true;
+    wake_->Signal();
     watcher_.join();
-    for (int* fd : {&stopFd_, &notifyRead_, &notifyWrite_}) {
+    for (int* fd : {&notifyRead_, &notifyWrite_}) {
         close(*fd);
         *fd = -1;
     }
@@ -267,22 +340,24 @@ void VirtualHidBackend::StopWatching() {
 void VirtualHidBackend::WatchLoop() {
     for (;;) {
         if (!WatchOnce()) return;
-        pollfd p{stopFd_, POLLIN, 0};
-        if (poll(&p, 1, kReconnectMs) > 0) return;
+        pollfd p{wake_->Fd(), POLLIN, 0};
+        if (poll(&p, 1, kReconnectMs) > 0) wake_->Drain();
+        if (stopping_) return;
     }
 }
 
-// One connection's worth of watching; false when asked to stop.
+// One connection's worth of watching; false when asked to stop. A device that lost its peer
+// ends the connection too: the unplug it reports makes the user of the devices start over, and
+// the next connection reports the keyboard again if it is there.
 bool VirtualHidBackend::WatchOnce() {
     int fd = wire::ConnectSocket(socketPath_);
     if (fd < 0) return true;
-    bool keepGoing = true;
     if (wire::SendFrame(fd, MessageType::Watch, {})) {
         for (;;) {
             Frame frame;
-            auto status = wire::ReceiveFrame(fd, frame, -1, wire::kMaxRequestBytes, stopFd_);
+            auto status = wire::ReceiveFrame(fd, frame, -1, wire::kMaxRequestBytes, wake_->Fd());
             if (status == ReceiveStatus::Cancelled) {
-                keepGoing = false;
+                wake_->Drain();
                 break;
             }
             if (status != ReceiveStatus::Ok) break;
@@ -303,9 +378,10 @@ bool VirtualHidBackend::WatchOnce() {
         }
     }
     close(fd);
+    if (stopping_) return false;
     if (lastPlugged_) PushEvent(false);
     lastPlugged_ = false;
-    return keepGoing;
+    return true;
 }
 
 void VirtualHidBackend::PushEvent(bool plugged) {

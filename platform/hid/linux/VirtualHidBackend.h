@@ -5,8 +5,11 @@
 // unplugged or no kestrava-sim runs. Paths look like "kestrava-sim/<attachment>/<collection>";
 // a path of an earlier attachment is NotFound. A device opened on the input collection serves
 // Read/CancelRead; one opened on the feature collection serves SetFeature, GetFeature and Write
-// (calls a collection has no reports for fail at once). Once the keyboard is unplugged or the
-// simulator ends, every call on an open device fails and Read returns -1.
+// (calls a collection has no reports for fail at once). A request that gets no answer in time
+// fails alone: the next one connects again. Once the keyboard is unplugged or the simulator ends
+// or stops answering, every call on an open device fails, Read returns -1, and the watcher
+// reports an unplug (and a plug if the keyboard is still there), even when the simulator itself
+// could not say so.
 //
 // Plug and unplug notifications (for DeviceNotifier):
 //   int fd = backend.StartWatching();   // readable whenever events are waiting; -1 on failure
@@ -21,6 +24,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,10 +35,26 @@ struct VirtualPlugEvent {
     bool plugged = false;
 };
 
+// An eventfd that wakes the plug watcher; shared with the devices, which may outlive the backend.
+class WakeSignal {
+public:
+    WakeSignal();
+    ~WakeSignal();
+    WakeSignal(const WakeSignal&) = delete;
+    WakeSignal& operator=(const WakeSignal&) = delete;
+    int Fd() const { return fd_; }
+    void Signal();
+    void Drain();
+
+private:
+    int fd_ = -1;
+};
+
 class VirtualHidBackend : public HidBackend {
 public:
-    // An empty path means the default, RuntimeFolder() + "/sim.socket".
-    explicit VirtualHidBackend(std::string socketPath = {});
+    // An empty path means the default, RuntimeFolder() + "/sim.socket". A request not answered
+    // within replyTimeoutMs fails; the device's next request tries again on a new connection.
+    explicit VirtualHidBackend(std::string socketPath = {}, int replyTimeoutMs = 5000);
     ~VirtualHidBackend() override;
     VirtualHidBackend(const VirtualHidBackend&) = delete;
     VirtualHidBackend& operator=(const VirtualHidBackend&) = delete;
@@ -55,8 +75,10 @@ private:
     void PushEvent(bool plugged);
 
     std::string socketPath_;
+    int replyTimeoutMs_;
+    std::shared_ptr<WakeSignal> wake_;  // stop, or a device lost its peer
+    std::atomic<bool> stopping_{false};
     std::thread watcher_;
-    int stopFd_ = -1;
     int notifyRead_ = -1;
     int notifyWrite_ = -1;
     std::mutex eventsMutex_;

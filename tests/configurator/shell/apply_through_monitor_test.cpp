@@ -14,6 +14,7 @@
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CVarnelDlg.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "ShellTestSupport.h"
 
 namespace kestrava {
@@ -62,7 +63,7 @@ TEST_F(ApplyThroughMonitorTest, KeyboardHoldsTheEditedProfilesWhenTheWaitEnds) {
     Start(Bin("kestrava-sim"), {"serve"});
     ASSERT_TRUE(testing::WaitFor([&] { return !KeyboardState().isEmpty(); }, 10000));
     Start(Bin("Ostrum"), {"--device", "virtual"});
-    ASSERT_TRUE(testing::WaitFor([] { return FindEndpoint(QStringLiteral("Kestrava Monitor")); }, 10000));
+    ASSERT_TRUE(testing::WaitFor([] { return FindEndpoint(kMonitorTitle); }, 10000));
 
     VarnelOptions options;
     options.startMonitor = false;

@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "configurator/shell/ConfiguratorInstance.h"
-#include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava {
@@ -49,7 +48,7 @@ public:
     }
     void RunWaitingDialog(int mode) override {
         Add("RunWaitingDialog " + std::to_string(mode));
-        core->HandleMessage(WM_APPLY_ALL_SETTING, static_cast<uint64_t>(mode), 2);
+        core->HandleMessage(kWmApplyAllSetting, static_cast<uint64_t>(mode), 2);
         RunModal();
     }
     void EndWaitingDialog() override { Add("EndWaitingDialog"); }

@@ -319,6 +319,7 @@ TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) 
     MacroLibrary library;
     AddNamedMacro(library, u"A");
     AddNamedMacro(library, u"C");
+    AddNamedMacro(library, u"été");
     library.At(0).ItemEventCount = 1;
     library.At(0).ItemEvents[0] = {0x04, 1, 10};
     library.At(1).ItemEventCount = 2;
@@ -329,9 +330,11 @@ TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) 
 
     MacroKeyInfo& c = settings->Working().Profiles[0].MacroKeyInfo[1];
     MacroKeyInfo& b = settings->Working().Profiles[2].MacroKeyInfo[4];
-    std::u16string_view nameC = u"c", nameB = u"B";
+    MacroKeyInfo& summer = settings->Working().Profiles[3].MacroKeyInfo[0];
+    std::u16string_view nameC = u"c", nameB = u"B", nameSummer = u"ÉTÉ";
     std::copy(nameC.begin(), nameC.end(), c.Name);
     std::copy(nameB.begin(), nameB.end(), b.Name);
+    std::copy(nameSummer.begin(), nameSummer.end(), summer.Name);
 
     settings->SyncMacroKeysFromLibrary();
 
@@ -342,6 +345,8 @@ TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) 
     EXPECT_EQ(b.MacroIndex, 0);
     EXPECT_EQ(b.EventCount, 1);
     EXPECT_EQ(b.Events[0].Delay, 10);
+    EXPECT_EQ(summer.MacroIndex, 2);
+    EXPECT_EQ(summer.EventCount, 0);
 }
 
 TEST_F(ConfiguratorSettingsTest, StartsMonitorOnlyWhenAbsent) {

@@ -10,6 +10,7 @@
 #include "configurator/shell/CDlgWarning.h"
 #include "configurator/skin/WindowMessage.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "platform/text/StringTable.h"
 #include "ShellTestSupport.h"
 
@@ -97,7 +98,7 @@ TEST_F(DialogsTest, WaitingDialogPostsOnceAfterASecondWithItsMode) {
     dialog.exec();
 
     ASSERT_EQ(parent.received.size(), 1u) << "posted exactly once per showing";
-    EXPECT_EQ(parent.received[0], std::make_tuple(WM_APPLY_ALL_SETTING, uint64_t{1}, int64_t{2}));
+    EXPECT_EQ(parent.received[0], std::make_tuple(kWmApplyAllSetting, uint64_t{1}, int64_t{2}));
     EXPECT_GE(postedAfter, 900);
     EXPECT_GE(clock.elapsed(), 2500) << "Escape and Enter did not end it";
     EXPECT_EQ(dialog.Message(), QStringLiteral("Please wait..."));

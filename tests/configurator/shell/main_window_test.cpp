@@ -19,6 +19,7 @@
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"
 #include "ShellTestSupport.h"
@@ -32,7 +33,7 @@ using Message = std::tuple<quint32, quint64, qint64>;
 class StandInMonitor {
 public:
     StandInMonitor() {
-        EXPECT_TRUE(endpoint_.Open(QStringLiteral("Kestrava Monitor")));
+        EXPECT_TRUE(endpoint_.Open(kMonitorTitle));
         QObject::connect(&endpoint_, &Endpoint::messageReceived,
                          [this](quint32 m, quint64 w, qint64 l) { received.emplace_back(m, w, l); });
     }
@@ -86,8 +87,8 @@ protected:
 
 TEST_F(MainWindowTest, StartsOnMainPanelWithProfileButtonsCaptioned) {
     auto window = Open();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Kestrava"));
-    EXPECT_TRUE(FindEndpoint(QStringLiteral("Kestrava")));
+    EXPECT_EQ(window->windowTitle(), kConfiguratorTitle);
+    EXPECT_TRUE(FindEndpoint(kConfiguratorTitle));
     EXPECT_TRUE(window->ButtonAt(CVarnelDlg::kTab1)->Checked());
     EXPECT_FALSE(window->ButtonAt(CVarnelDlg::kTab2)->Checked());
     EXPECT_FALSE(window->Panel(0)->isHidden());
@@ -127,7 +128,7 @@ TEST_F(MainWindowTest, ProfileButtonChecksItRefreshesAndTellsMonitor) {
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 2);
     EXPECT_EQ(window->Panel(0)->RefreshCount(), refreshes + 1);
     ASSERT_TRUE(testing::WaitFor([&] { return !monitor.received.empty(); }));
-    EXPECT_EQ(monitor.received.front(), Message(WM_APPLY_ALL_SETTING, 2, 2));
+    EXPECT_EQ(monitor.received.front(), Message(kWmApplyAllSetting, 2, 2));
 }
 
 TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
@@ -135,7 +136,7 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
     auto window = Open();
     monitor.Settle();
 
-    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 3, 20));
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, 3, kProfileChanged));
     ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().CurrentProfile == 3; }));
     EXPECT_EQ(CheckedProfiles(*window), std::vector<int>{3});
 
@@ -144,14 +145,14 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
         int effect;
     } lighting[] = {{1, 2}, {2, 5}, {3, 3}, {4, 4}, {7, 1}, {0, 1}};
     for (const auto& c : lighting) {
-        ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, c.wParam, 30));
+        ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, c.wParam, kSetLightEffect));
         ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().Profiles[3].LtEffectType == c.effect; }))
             << c.wParam;
         EXPECT_EQ(window->LightPanel()->EffectType(), c.effect);
         window->Settings().Working().Profiles[3].LtEffectType = -5;
     }
 
-    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 9, 20));
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, 9, kProfileChanged));
     QTest::qWait(100);
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 3) << "no profile 9 exists";
     EXPECT_TRUE(monitor.received.empty()) << "notifications are not answered";
@@ -196,7 +197,7 @@ TEST_F(MainWindowTest, MonitorThatNeverAnswersEndsTheWaitAtItsLimit) {
     window->ButtonAt(CVarnelDlg::kApply)->click();  // returns when the waiting dialog has ended
     EXPECT_FALSE(timedOut);
     EXPECT_GE(clock.elapsed(), kLimitMs);
-    EXPECT_EQ(silent.received, std::vector<Message>{Message(WM_APPLY_ALL_SETTING, 0, 0)});
+    EXPECT_EQ(silent.received, std::vector<Message>{Message(kWmApplyAllSetting, 0, 0)});
 }
 
 TEST_F(MainWindowTest, OkEndsOnlyAfterTheWait) {
@@ -217,7 +218,7 @@ TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (const Message& m : monitor.received)
-            if (m == Message(WM_APPLY_ALL_SETTING, 1, 0)) Post(QStringLiteral("Kestrava"), WM_APPLY_ALL_SETTING, 0, 1);
+            if (m == Message(kWmApplyAllSetting, kApplyAfterReset, 0)) Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
     });
     answer.start(50);
 
@@ -226,7 +227,7 @@ TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
     EXPECT_FALSE(window->WaitingDialog()->isVisible());
     EXPECT_EQ(window->Settings().Working().Profiles[0].standardkey[3], kDefaultKeyMatrix[3]);
     EXPECT_EQ(window->Settings().Working().CurrentProfile, 1);
-    EXPECT_NE(std::find(monitor.received.begin(), monitor.received.end(), Message(WM_APPLY_ALL_SETTING, 1, 0)),
+    EXPECT_NE(std::find(monitor.received.begin(), monitor.received.end(), Message(kWmApplyAllSetting, 1, 0)),
               monitor.received.end());
 }
 
@@ -282,7 +283,7 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
         QObject::connect(&watch, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             if (!quitPosted && modal && modal != window.get())
-                quitPosted = Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0);
+                quitPosted = Post(kConfiguratorTitle, kWmQuit, 0, 0);
         });
         watch.start(20);
         QTimer::singleShot(8000, window.get(), [&] {
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
 
 TEST_F(MainWindowTest, QuitBeforeTheWindowRunsIsNotLost) {
     auto window = Open(false);
-    ASSERT_TRUE(Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0));
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmQuit, 0, 0));
     bool timedOut = false;
     QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
     EXPECT_EQ(window->exec(), QDialog::Rejected);
@@ -310,7 +311,7 @@ TEST_F(MainWindowTest, QuitBeforeTheWindowRunsIsNotLost) {
 
 TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
     auto window = Open(false);
-    QTimer::singleShot(200, [] { Post(QStringLiteral("Kestrava"), kWmQuit, 0, 0); });
+    QTimer::singleShot(200, [] { Post(kConfiguratorTitle, kWmQuit, 0, 0); });
     bool timedOut = false;
     QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
     window->exec();
@@ -327,6 +328,11 @@ namespace {
 TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
     auto window = Open();
     window->show();
+    // Keys a player often remaps, so the keyboard page shows them pressed.
+    ProfileBlock& profile = window->Settings().CurrentProfileBlock();
+    profile.standardkey[44] = 0xE0;  // Caps Lock sends left Ctrl
+    profile.standardkey[70] = 0x29;  // left Windows sends Esc
+    window->Panel(0)->PutSettingToControl();
     const QImage shot = window->grab().toImage();
     ASSERT_EQ(shot.size(), window->size());
     EXPECT_GT(shot.width(), 700);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "monitor/service/MonitorCore.h"
-#include "monitor/service/MonitorMessages.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum::testing {
 

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MonitorApply, WithoutConfiguratorStillAppliesAndPostsNothing) {
     CoreFixture f;
     f.peers.configuratorOpen = false;
-    f.core.HandleMessage(kWmApplyAllSetting, kApplyRequest, 0);
+    f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
     EXPECT_THAT(f.log, ElementsAre("Load", "ApplySettingsToKeyboard"));
 }
 

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QSignalSpy>
 
+#include <algorithm>
+#include <vector>
+
 #include "monitor/service/OstrumTray.h"
 #include "platform/base/DebugOut.h"
 
@@ -36,20 +39,39 @@ TEST(OstrumTray, MenuCarriesItems2027And2026WithTheirStrings) {
     EXPECT_EQ(exit.count(), 1);
 }
 
-TEST(OstrumTray, DoubleClickOpensTheConfiguratorRightClickOnlyLogs) {
+struct ActivationCase {
+    const char* name;
+    std::vector<QSystemTrayIcon::ActivationReason> reasons;
+    int opened;
+    int mouseDownLines;
+};
+
+// Icon trays report a double click as Trigger then DoubleClick; StatusNotifierItem trays report
+// any click as Trigger only.
+TEST(OstrumTray, ClicksOpenTheConfiguratorOnceRightClickOnlyLogs) {
     App();
-    OstrumTray tray(TrayStrings{});  // no string table: empty texts
-    QSignalSpy open(&tray, &OstrumTray::openConfiguratorRequested);
-    std::vector<std::string> lines;
-    SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
-    tray.OnActivated(QSystemTrayIcon::Context);
-    tray.OnActivated(QSystemTrayIcon::Trigger);
-    EXPECT_EQ(open.count(), 0);
-    tray.OnActivated(QSystemTrayIcon::DoubleClick);
-    SetDebugSink({});
-    EXPECT_EQ(open.count(), 1);
-    EXPECT_EQ(lines, std::vector<std::string>{"Mouse down\n"});
-    EXPECT_TRUE(tray.Menu().actions()[0]->text().isEmpty());
+    using R = QSystemTrayIcon;
+    const std::vector<ActivationCase> cases = {
+        {"single click", {R::Trigger}, 1, 0},
+        {"double click on an icon tray", {R::Trigger, R::DoubleClick}, 1, 0},
+        {"double click reported alone", {R::DoubleClick}, 1, 0},
+        {"two separate clicks", {R::Trigger, R::Trigger}, 2, 0},
+        {"right click", {R::Context}, 0, 1},
+        {"middle click", {R::MiddleClick}, 0, 0},
+        {"right click then click", {R::Context, R::Trigger}, 1, 1},
+    };
+    for (const ActivationCase& c : cases) {
+        OstrumTray tray(TrayStrings{});  // no string table: empty texts
+        QSignalSpy open(&tray, &OstrumTray::openConfiguratorRequested);
+        std::vector<std::string> lines;
+        SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+        for (auto reason : c.reasons) tray.OnActivated(reason);
+        SetDebugSink({});
+        EXPECT_EQ(open.count(), c.opened) << c.name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Mouse down\n"), c.mouseDownLines) << c.name;
+        EXPECT_EQ(lines.size(), size_t(c.mouseDownLines)) << c.name;
+        EXPECT_TRUE(tray.Menu().actions()[0]->text().isEmpty());
+    }
 }
 
 TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {

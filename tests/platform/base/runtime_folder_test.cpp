@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrava {
 namespace {
@@ -13,43 +16,114 @@ namespace {
 namespace fs = std::filesystem;
 
 class RuntimeFolderTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
-        const char* old = std::getenv("XDG_RUNTIME_DIR");
-        saved_ = old ? old : "";
-        root_ = fs::temp_directory_path() / ("kestrava-rf-" + std::to_string(::getpid()));
-        fs::create_directories(root_);
-        setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+        char pattern[] = "/tmp/kestrava-rf.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root_ = pattern;
     }
-    void TearDown() override {
-        if (saved_.empty()) unsetenv("XDG_RUNTIME_DIR");
-        else setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-        fs::remove_all(root_);
-    }
-    std::string saved_;
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string At(const std::string& name) const { return name.empty() ? "" : (root_ / name).string(); }
     fs::path root_;
 };
 
-TEST_F(RuntimeFolderTest, CreatesPrivateFolder) {
-    const std::string folder = RuntimeFolder();
-    ASSERT_EQ(folder, (root_ / "kestrava").string());
+bool IsPrivate(const std::string& folder) {
     struct stat st {};
-    ASSERT_EQ(stat(folder.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_EQ(RuntimeFolder(), folder) << "an existing private folder is reused";
+    return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700;
 }
 
-TEST_F(RuntimeFolderTest, RefusesFolderOthersCanWrite) {
-    fs::create_directory(root_ / "kestrava");
-    chmod((root_ / "kestrava").c_str(), 0777);
-    EXPECT_EQ(RuntimeFolder(), "");
+struct Case {
+    const char* name;
+    std::string runtimeDir, tempDir, cacheDir;  // below the test's root; "" means not set
+    std::function<void(RuntimeFolderTest&)> prepare;
+    std::string chosen;          // below the test's root; "" means none
+    std::string refusalMentions;  // "" means no refusal
+};
+
+TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
+    const std::string uid = std::to_string(getuid());
+    const std::string tmpFolder = "tmp/kestrava-" + uid;
+    auto makeShared = [tmpFolder](RuntimeFolderTest& t) {
+        fs::create_directories(t.At(tmpFolder));
+        chmod(t.At(tmpFolder).c_str(), 01777);  // made first by someone else, for everyone
+    };
+    const std::vector<Case> cases = {
+        {"runtime folder of the session", "run", "tmp", "cache", {}, "run/kestrava", ""},
+        {"existing private folder reused", "run", "tmp", "cache",
+         [](RuntimeFolderTest& t) { fs::create_directories(t.At("run/kestrava")); chmod(t.At("run/kestrava").c_str(), 0700); },
+         "run/kestrava", ""},
+        {"no session: temporary folder", "", "tmp", "cache", {}, tmpFolder, ""},
+        {"temporary folder taken: cache folder", "", "tmp", "cache", makeShared, "cache/kestrava-runtime",
+         "may be used by other users"},
+        {"temporary folder is a link: cache folder", "", "tmp", "cache",
+         [tmpFolder](RuntimeFolderTest& t) {
+             fs::create_directories(t.At("elsewhere"));
+             chmod(t.At("elsewhere").c_str(), 0700);
+             fs::create_directory_symlink(t.At("elsewhere"), t.At(tmpFolder));
+         },
+         "cache/kestrava-runtime", "is not a folder"},
+        {"missing cache folder is made", "", "tmp", "new-cache", makeShared, "new-cache/kestrava-runtime",
+         "may be used by other users"},
+        {"session folder others may write: cache folder", "run", "tmp", "cache",
+         [](RuntimeFolderTest& t) { fs::create_directories(t.At("run/kestrava")); chmod(t.At("run/kestrava").c_str(), 0777); },
+         "cache/kestrava-runtime", "may be used by other users"},
+        {"temporary folder taken, no cache folder", "", "tmp", "", makeShared, "", "HOME is not set"},
+        {"temporary folder taken, cache folder is a file", "", "tmp", "cache-file",
+         [makeShared](RuntimeFolderTest& t) {
+             makeShared(t);
+             std::ofstream(t.At("cache-file")) << "x";
+         },
+         "", "cache-file/kestrava-runtime cannot be made"},
+        {"temporary folder too long for a socket address", "", "tmp/" + std::string(80, 'x'), "cache", {},
+         "cache/kestrava-runtime", "too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        fs::create_directories(At("run"));
+        fs::create_directories(At(c.tempDir));
+        if (c.prepare) c.prepare(*this);
+        const RuntimeFolderChoice choice = ChooseRuntimeFolder({At(c.runtimeDir), At(c.tempDir), At(c.cacheDir)});
+        EXPECT_EQ(choice.folder, At(c.chosen));
+        if (!c.chosen.empty()) {
+            EXPECT_TRUE(IsPrivate(choice.folder));
+        }
+        if (c.refusalMentions.empty()) {
+            EXPECT_EQ(choice.refusal, "");
+        } else {
+            EXPECT_NE(choice.refusal.find(c.refusalMentions), std::string::npos) << choice.refusal;
+        }
+    }
 }
 
-TEST_F(RuntimeFolderTest, RefusesLinkInPlaceOfFolder) {
-    fs::create_directory(root_ / "elsewhere");
-    chmod((root_ / "elsewhere").c_str(), 0700);
-    fs::create_directory_symlink(root_ / "elsewhere", root_ / "kestrava");
-    EXPECT_EQ(RuntimeFolder(), "");
+TEST_F(RuntimeFolderTest, EnvironmentNamesThePlaces) {
+    struct EnvCase {
+        const char *runtime, *tmpdir, *cache, *home;
+        RuntimePlaces expected;
+    };
+    const std::vector<EnvCase> cases = {
+        {"/r", "/t", "/c", "/h", {"/r", "/t", "/c"}},
+        {nullptr, nullptr, nullptr, "/h", {"", "/tmp", "/h/.cache"}},
+        {nullptr, "", "", nullptr, {"", "/tmp", ""}},
+    };
+    const char* names[] = {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME", "HOME"};
+    std::string saved[4];
+    bool had[4];
+    for (int i = 0; i < 4; ++i) {
+        const char* value = std::getenv(names[i]);
+        had[i] = value != nullptr;
+        saved[i] = value ? value : "";
+    }
+    for (const EnvCase& c : cases) {
+        const char* values[] = {c.runtime, c.tmpdir, c.cache, c.home};
+        for (int i = 0; i < 4; ++i) values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+        const RuntimePlaces places = RuntimePlacesFromEnvironment();
+        EXPECT_EQ(places.runtimeDir, c.expected.runtimeDir);
+        EXPECT_EQ(places.tempDir, c.expected.tempDir);
+        EXPECT_EQ(places.cacheDir, c.expected.cacheDir);
+    }
+    for (int i = 0; i < 4; ++i) had[i] ? setenv(names[i], saved[i].c_str(), 1) : unsetenv(names[i]);
 }
 
 }  // namespace

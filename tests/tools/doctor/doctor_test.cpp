@@ -18,6 +18,7 @@
 #include <set>
 
 #include "platform/Messenger.h"
+#include "protocol/ProgramMessages.h"
 #include "tools/doctor/DoctorChecks.h"
 
 namespace kestrava::doctor {
@@ -164,6 +165,23 @@ TEST(ForegroundCheck, X11AndXWaylandOnly) {
     }
 }
 
+TEST(KeyCaptureCheck, WholeKeyboardOnX11OnlyFocusUnderWayland) {
+    struct Case { const char* platform; const char* wayland; Verdict verdict; const char* mentions; };
+    const Case cases[] = {
+        {"xcb", "", Verdict::Ok, "whole keyboard"},
+        {"xcb", "wayland-0", Verdict::Note, "has the focus"},
+        {"wayland", "wayland-0", Verdict::Note, "has the focus"},
+        {"offscreen", "", Verdict::Note, "cannot be checked"},
+        {"", "", Verdict::Note, "cannot be checked"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckKeyCapture(c.platform, c.wayland);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.platform << "|" << c.wayland;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.platform;
+    }
+}
+
 using SettingsCheck = Sandbox;
 
 TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
@@ -182,6 +200,26 @@ TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
     WriteFile(Root() / "cfg/Kestrava", "not a folder");
     EXPECT_EQ(CheckSettingsFolder((Root() / "cfg/Kestrava/").string()).verdict, Verdict::Problem);
     EXPECT_EQ(CheckSettingsFolder("").verdict, Verdict::Problem);
+}
+
+TEST(RuntimeFolderCheck, NoFolderIsAProblemAFallbackANote) {
+    struct Case {
+        std::string folder, refusal;
+        Verdict verdict;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {"/run/user/1000/kestrava", "", Verdict::Ok, "/run/user/1000/kestrava"},
+        {"/home/u/.cache/kestrava-runtime", "/tmp/kestrava-1000 belongs to another user", Verdict::Note,
+         "belongs to another user"},
+        {"", "/tmp/kestrava-1000 belongs to another user; no cache folder", Verdict::Problem, "will not start"},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckRuntimeFolder(c.folder, c.refusal);
+        EXPECT_EQ(finding.verdict, c.verdict) << c.folder;
+        EXPECT_NE(finding.text.find(c.mentions), std::string::npos) << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << c.folder;
+    }
 }
 
 TEST(FindingText, ProblemsCarryTheirFixOnTheirOwnLine) {
@@ -260,6 +298,28 @@ TEST_F(DoctorProgram, SeesTheVirtualKeyboardAbsentPluggedAndUnplugged) {
     EXPECT_TRUE(output.contains("running but unplugged")) << output.toStdString();
 }
 
+// What a monitor that refused to start tells the user to run.
+TEST_F(DoctorProgram, ExplainsWhyTheMonitorHasNoRuntimeFolder) {
+    const fs::path taken = Root() / "tmp" / ("kestrava-" + std::to_string(getuid()));
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all | fs::perms::sticky_bit);
+    WriteFile(Root() / "cache", "not a folder");
+    env_.remove("XDG_RUNTIME_DIR");
+    env_.insert("TMPDIR", QString::fromStdString((Root() / "tmp").string()));
+    env_.insert("XDG_CACHE_HOME", QString::fromStdString((Root() / "cache").string()));
+    QString output;
+    EXPECT_EQ(Doctor(&output), 1);
+    EXPECT_TRUE(output.contains("[problem] Runtime folder:")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QString::fromStdString(taken.string() + " may be used by other users")))
+        << output.toStdString();
+
+    fs::remove(Root() / "cache");
+    Doctor(&output);
+    EXPECT_TRUE(output.contains("[note]    Runtime folder: The monitor's lock and the mailboxes are in " +
+                                QString::fromStdString((Root() / "cache/kestrava-runtime").string())))
+        << output.toStdString();
+}
+
 TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     int argc = 1;
     char name[] = "doctor_test";
@@ -272,7 +332,7 @@ TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     EXPECT_TRUE(output.contains("[note]    Monitor: The monitor (Ostrum) is not running"));
 
     Endpoint monitor;
-    ASSERT_TRUE(monitor.Open(QStringLiteral("Kestrava Monitor")));
+    ASSERT_TRUE(monitor.Open(kMonitorTitle));
     Doctor(&output);
     EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
     EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
