@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "configurator/shell/CVarnelDlg.h"
+#include "configurator/shell/ConfiguratorInstance.h"
+#include "platform/Messenger.h"
 #include "configurator/skin/SkinnedWindow.h"
 #include "platform/base/DebugOut.h"
 
@@ -15,7 +17,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     kestrava::SetProgramFolder(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     QApplication::setWindowIcon(QIcon(kestrava::ProgramFolder() + QStringLiteral("kestrava.png")));
-    kestrava::CVarnelDlg window;
+    kestrava::Endpoint endpoint;
+    if (kestrava::ClaimConfiguratorTitle(endpoint) == kestrava::TitleClaim::HandedOver) return 0;
+    kestrava::VarnelOptions options;
+    options.endpoint = &endpoint;
+    kestrava::CVarnelDlg window(options);
     window.exec();
     return 0;
 }
