@@ -11,8 +11,11 @@ struct ForegroundProgramInfo {
     QString baseName;  // file name part of path
 };
 
-// One look-up of the active window's process. Empty when there is no display, no active window,
+// One look-up of the active X11 (EWMH) window's process. Empty when there is no display, no active window,
 // the window names no process or the process's executable cannot be read (another user's).
 ForegroundProgramInfo ForegroundProgram();
+
+// What the window's process, as a compositor reported it, runs; empty for pid 0.
+ForegroundProgramInfo ForegroundProgramOf(qint64 pid);
 
 }  // namespace kestrava

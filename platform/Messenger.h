@@ -12,6 +12,8 @@
 
 namespace kestrava {
 
+struct PostedMessage;
+
 // Socket path of the endpoint with this title, empty when the title cannot name one (empty,
 // too long for a socket address) or the runtime folder is not private.
 QString EndpointPath(const QString& title);
@@ -21,10 +23,12 @@ QString EndpointPath(const QString& title);
 bool FindEndpoint(const QString& title);
 
 // Posts the message to the endpoint with this title without waiting for it to be handled.
-// False when there is no such endpoint or its queue is full; the message is then dropped.
+// False when there is no such endpoint or it takes nothing in for two seconds; the message is
+// then dropped.
 bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lParam);
 
-// One window's mailbox. Messages arrive through the Qt event loop of the thread that owns it.
+// One window's mailbox. Messages arrive through the Qt event loop of the thread that owns it, in
+// the order they were posted; they are taken in while that thread is busy, so none is lost.
 class Endpoint : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +46,12 @@ signals:
     void messageReceived(quint32 message, quint64 wParam, qint64 lParam);
 
 private:
-    void ReadPending();
-
     struct Socket;
+    static constexpr int kMaxWaiting = 100000;
+
+    void ReadLoop(Socket* socket, quint64 generation);  // reader thread
+    void Deliver(quint64 generation, const PostedMessage& message);
+
     std::unique_ptr<Socket> socket_;
     QString title_;
     quint64 generation_ = 0;

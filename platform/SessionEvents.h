@@ -37,6 +37,9 @@ private:
     void FindSession();
     void AskForSession(const QString& method, const QVariant& argument, bool byPid);
     void OnSessionFound(QDBusPendingCallWatcher* call, bool byPid);
+    void FindDisplaySession();
+    void AskForDisplay(const QString& userPath);
+    void NoSessionFound();
     void WatchSession(const QString& path);
     void ReadActive();
     void ReportActive(bool active);

@@ -8,8 +8,8 @@
 #include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "configurator/skin/WindowMessage.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/text/StringTable.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava {
 namespace {

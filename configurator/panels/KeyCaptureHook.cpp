@@ -6,9 +6,8 @@
 
 #include "configurator/skin/WindowMessage.h"
 #include "platform/KeyCapture.h"
-#include "platform/Messenger.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/CapturedKeyCodes.h"
 
 namespace kestrava {
@@ -25,8 +24,6 @@ void KeyCaptureHook::Remove() {
 }
 
 bool KeyCaptureHook::Installed() const { return capture_ && capture_->Installed(); }
-
-bool KeyCaptureHook::Exclusive() const { return capture_ && capture_->Exclusive(); }
 
 void KeyCaptureHook::Post(const CapturedKey& key) {
     const HookedKey hooked = ToHookedKey(key.scanCode, key.extended, key.released, CurrentKeyboardLayout());

@@ -21,7 +21,6 @@ public:
     bool Install();  // true when no other program sees the keys
     void Remove();   // harmless when not installed
     bool Installed() const;
-    bool Exclusive() const;
 
 private:
     void Post(const CapturedKey& key);

@@ -65,8 +65,9 @@ bool LightingForProfile(const ProfileBlock& profile, uint8_t& level, uint8_t& ef
     return true;
 }
 
-void ApplySettingsToKeyboard(HidLink& link, SettingsRecord& record, const ApplyHooks& hooks)
+int ApplySettingsToKeyboard(HidLink& link, SettingsRecord& record, const ApplyHooks& hooks)
 {
+    const int failedBefore = link.failedTransfers;
     if (hooks.reloadSettings)
         hooks.reloadSettings(record);
 
@@ -88,6 +89,7 @@ void ApplySettingsToKeyboard(HidLink& link, SettingsRecord& record, const ApplyH
 
     if (hooks.notifyFinished)
         hooks.notifyFinished();
+    return link.failedTransfers - failedBefore;
 }
 
 }  // namespace kestrava

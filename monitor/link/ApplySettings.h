@@ -16,7 +16,8 @@ struct ApplyHooks {
     std::function<void()> notifyFinished;
 };
 
-void ApplySettingsToKeyboard(HidLink& link, SettingsRecord& record, const ApplyHooks& hooks);
+// Returns how many set-features and data reports did not reach the keyboard.
+int ApplySettingsToKeyboard(HidLink& link, SettingsRecord& record, const ApplyHooks& hooks);
 
 // The lighting command of a profile, or false when its iLtPulsation (1-5) asks for none.
 bool LightingForProfile(const ProfileBlock& profile, uint8_t& level, uint8_t& effect);

@@ -27,6 +27,7 @@ public:
     std::atomic<uint16_t> inputReportLength{0};
     std::atomic<int> devicePresent{0};
     std::string devicePath;  // the last collection examined by discovery
+    int failedTransfers = 0;  // window thread: set-features and data reports that did not go out
     ReadEvent readEvent;
 
     // The input collection is shared with the reader thread, which may still be reading the old

@@ -21,10 +21,12 @@ CommandRecord Record(uint8_t code, std::initializer_list<std::pair<int, uint8_t>
 
 bool SetFeature(HidLink& link, std::span<const uint8_t> report)
 {
-    if (!link.featureDevice)
-        return false;
     // The recorded feature length is always 9: discovery accepts no other.
-    return link.featureDevice->SetFeature(report.first(std::min<size_t>(report.size(), link.featureReportLength)));
+    const bool sent = link.featureDevice &&
+                      link.featureDevice->SetFeature(report.first(std::min<size_t>(report.size(), link.featureReportLength)));
+    if (!sent)
+        ++link.failedTransfers;
+    return sent;
 }
 
 struct BulkLines {
@@ -51,6 +53,8 @@ void BulkWrite(HidLink& link, const CommandRecord& header, std::span<const uint8
         auto chunk = payload.subspan(offset, std::min(kBulkChunkBytes, payload.size() - offset));
         std::copy(chunk.begin(), chunk.end(), report.begin() + 1);
         bool written = link.featureDevice && link.featureDevice->Write(report);
+        if (!written)
+            ++link.failedTransfers;
         DebugOut(written ? lines.dataOk : lines.dataFailed);
         link.clock.SleepMs(pauseMs);
     }

@@ -6,6 +6,7 @@
 #include "monitor/service/HidKeyboardLink.h"
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/SystemAdapters.h"
+#include "platform/ForegroundWatch.h"
 #include "platform/base/DebugOut.h"
 #include "platform/hid/HidBackendFactory.h"
 #include "platform/text/StringTable.h"
@@ -25,6 +26,10 @@ COstrumDlg::COstrumDlg(const MonitorOptions& options, QWidget* parent)
     connect(m_tray.get(), &OstrumTray::exitRequested, this, &COstrumDlg::ExitFromTray);
     m_foregroundTimer.setInterval(kForegroundTimerMs);
     connect(&m_foregroundTimer, &QTimer::timeout, this, [this] { m_core->ForegroundWatcher(); });
+    // The tick stays for X11, which announces nothing; compositors that report focus changes act at once.
+    connect(&m_shell->Watch(), &ForegroundWatch::changed, this, [this] {
+        if (m_foregroundTimer.isActive()) m_core->ForegroundWatcher();
+    });
 }
 
 COstrumDlg::~COstrumDlg() {

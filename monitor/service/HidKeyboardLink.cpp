@@ -36,8 +36,8 @@ void HidKeyboardLink::LinkStart() {
     SendCommand(m_link, command);
 }
 
-void HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
-    kestrava::ApplySettingsToKeyboard(m_link, record, ApplyHooks{});
+int HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
+    return kestrava::ApplySettingsToKeyboard(m_link, record, ApplyHooks{});
 }
 
 void HidKeyboardLink::ResumeReader() { m_reader.Start(); }

@@ -26,7 +26,7 @@ public:
     int ReadCurProfile() override;
     void SelectProfile(int profile) override;
     void LinkStart() override;
-    void ApplySettingsToKeyboard(SettingsRecord& record) override;
+    int ApplySettingsToKeyboard(SettingsRecord& record) override;
     void ResumeReader() override;
 
     HidBackend& Backend() { return *m_backend; }

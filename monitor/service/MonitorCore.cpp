@@ -74,12 +74,21 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
         m_ports.settings.Load(m_settings);  // the configurator has just saved the files
-        m_ports.link.ApplySettingsToKeyboard(m_settings);
+        const bool written = WriteSettingsToKeyboard();
+        // The waiting dialog ends on this reply whatever became of the write.
         m_ports.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
+        if (!written) m_ports.tray.ShowMessage(kNotUpdatedMessage);
     } else if (wParam == kSelectProfileRequest && IsProfileNumber(lParam)) {
         m_ports.link.SelectProfile(static_cast<int>(lParam));
         m_settings.CurrentProfile = static_cast<int32_t>(lParam);
     }
+}
+
+bool MonitorCore::WriteSettingsToKeyboard() {
+    const int failed = m_ports.link.ApplySettingsToKeyboard(m_settings);
+    if (failed > 0) DebugOut("Apply: " + std::to_string(failed) + " transfers did not reach the keyboard\n");
+    m_writePending = failed > 0;
+    return failed == 0;
 }
 
 void MonitorCore::TaskbarUnpin() { m_ports.shell.RemovePin(kPinnedShortcutName); }
@@ -167,6 +176,12 @@ void MonitorCore::AttachKeyboard(bool resumeReader) {
     m_settings.KeyboardPlugIn = 1;
     SaveSettings();
     m_ports.link.LinkStart();
+    if (m_writePending) {
+        // An earlier apply did not reach the keyboard: bring it in step with the files now.
+        DebugOut("Writing the settings the keyboard missed\n");
+        m_ports.settings.Load(m_settings);
+        WriteSettingsToKeyboard();
+    }
 }
 
 void MonitorCore::DetachKeyboard() {

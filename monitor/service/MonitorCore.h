@@ -53,8 +53,11 @@ private:
     void SelectAndAnnounce(int profile);
     void SaveSettings();
     void CloseConfigurator();
+    // False, and the write left pending for the next attach, when a transfer did not go out.
+    bool WriteSettingsToKeyboard();
 
     MonitorPorts m_ports;
+    bool m_writePending = false;
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord m_settings{};
 };

@@ -4,6 +4,10 @@
 
 namespace kestrava::ostrum {
 
+// What the tray tells the user when an apply did not reach the keyboard.
+constexpr char kNotUpdatedMessage[] =
+    "The keyboard could not be updated; your settings will be written when it is back.";
+
 // Tray menu commands and the language strings of the monitor.
 constexpr int kTrayOpenCommand = 2027;
 constexpr int kTrayExitCommand = 2026;

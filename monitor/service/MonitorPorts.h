@@ -24,8 +24,9 @@ public:
     virtual int ReadCurProfile() = 0;
     virtual void SelectProfile(int profile) = 0;
     virtual void LinkStart() = 0;
-    // Writes all four profiles of the record into the keyboard (about eight seconds).
-    virtual void ApplySettingsToKeyboard(SettingsRecord& record) = 0;
+    // Writes all four profiles of the record into the keyboard (about eight seconds); returns how
+    // many transfers did not reach it.
+    virtual int ApplySettingsToKeyboard(SettingsRecord& record) = 0;
     // Lets the reader thread run; resuming a running reader changes nothing.
     virtual void ResumeReader() = 0;
 };
@@ -56,6 +57,8 @@ public:
     virtual ~TrayIcon() = default;
     virtual void Show() = 0;  // showing an icon that is already there changes nothing
     virtual void Hide() = 0;
+    // A balloon message from the icon; also a debug line, since there may be no tray.
+    virtual void ShowMessage(const std::string& text) = 0;
 };
 
 class ForegroundSource {

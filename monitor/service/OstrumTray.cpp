@@ -56,6 +56,11 @@ void OstrumTray::Show() {
 
 void OstrumTray::Hide() { m_icon.hide(); }
 
+void OstrumTray::ShowMessage(const std::string& text) {
+    DebugOut("Tray message: " + text + "\n");
+    if (m_icon.isVisible()) m_icon.showMessage(QStringLiteral("Kestrava"), QString::fromStdString(text));
+}
+
 void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Context) {
         DebugOut("Mouse down\n");  // the menu itself is shown by the tray

@@ -24,6 +24,7 @@ public:
 
     void Show() override;
     void Hide() override;
+    void ShowMessage(const std::string& text) override;
     QString Tooltip() const { return m_icon.toolTip(); }
     QMenu& Menu() { return m_menu; }
 

@@ -1,13 +1,16 @@
 #include "monitor/service/SystemAdapters.h"
 
 #include "platform/DeviceNotifier.h"
-#include "platform/ForegroundProgram.h"
+#include "platform/ForegroundWatch.h"
 #include "platform/SessionEvents.h"
 #include "platform/Shell.h"
 
 namespace kestrava::ostrum {
 
-std::string SystemShell::ForegroundProgramPath() { return ForegroundProgram().path.toStdString(); }
+SystemShell::SystemShell() : m_watch(std::make_unique<ForegroundWatch>(SessionSignalsFromEnvironment())) {}
+SystemShell::~SystemShell() = default;
+
+std::string SystemShell::ForegroundProgramPath() { return m_watch->Current().path.toStdString(); }
 void SystemShell::RemovePin(const std::string& shortcutName) { kestrava::RemovePin(QString::fromStdString(shortcutName)); }
 void SystemShell::StartProgram(const QString& path) { kestrava::StartProgram(path); }
 

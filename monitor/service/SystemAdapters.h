@@ -9,6 +9,7 @@
 #include "monitor/service/MonitorPorts.h"
 
 namespace kestrava {
+class ForegroundWatch;
 class HidBackend;
 }
 
@@ -16,9 +17,16 @@ namespace kestrava::ostrum {
 
 class SystemShell final : public ForegroundSource, public Shell {
 public:
+    SystemShell();
+    ~SystemShell() override;
+    // Tells when the compositor reports another window in front, between the timer's ticks.
+    ForegroundWatch& Watch() { return *m_watch; }
     std::string ForegroundProgramPath() override;
     void RemovePin(const std::string& shortcutName) override;
     void StartProgram(const QString& path);
+
+private:
+    std::unique_ptr<ForegroundWatch> m_watch;
 };
 
 // Device arrival and removal, console connect and disconnect, and resume from sleep, as signals

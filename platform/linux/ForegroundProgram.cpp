@@ -90,6 +90,11 @@ ForegroundProgramInfo ForegroundProgram() {
     uint32_t pid = 0;
     if (!xcb_ewmh_get_wm_pid_reply(ewmh, xcb_ewmh_get_wm_pid(ewmh, window), &pid, nullptr) || pid == 0)
         return {};
+    return ForegroundProgramOf(pid);
+}
+
+ForegroundProgramInfo ForegroundProgramOf(qint64 pid) {
+    if (pid <= 0) return {};
     ForegroundProgramInfo info;
     info.pid = pid;
     info.path = ExecutableOf(pid);

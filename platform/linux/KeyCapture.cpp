@@ -6,10 +6,9 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/base/DebugOut.h"
-
-#include <string>
 #include "platform/linux/EvdevScanCodes.h"
 
 namespace kestrava {

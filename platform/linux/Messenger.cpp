@@ -4,9 +4,11 @@
 #include "platform/base/RuntimeFolder.h"
 #include "platform/linux/UnixDatagram.h"
 
-#include <QPointer>
-#include <QSocketNotifier>
-
+#include <atomic>
+#include <cerrno>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrava {
@@ -66,13 +68,22 @@ bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lPara
     return false;
 }
 
+// A thread takes every datagram off the socket as soon as it arrives and queues it for the
+// owner's thread, so a busy owner never makes the small socket queue overflow and lose posts.
 struct Endpoint::Socket {
     int fd = -1;
+    int stopFd = -1;
     std::string path;
-    std::unique_ptr<QSocketNotifier> notifier;
+    std::thread reader;
+    std::atomic<int> waiting{0};  // taken off the socket, not yet delivered
 
     ~Socket() {
-        notifier.reset();
+        if (reader.joinable()) {
+            uint64_t one = 1;
+            if (write(stopFd, &one, sizeof(one)) < 0) DebugOut("Messenger: cannot stop the reader");
+            reader.join();
+        }
+        if (stopFd >= 0) close(stopFd);
         if (fd >= 0) {
             unixdgram::FolderLock lock(path);
             unlink(path.c_str());
@@ -83,7 +94,7 @@ struct Endpoint::Socket {
 
 Endpoint::Endpoint(QObject* parent) : QObject(parent) {}
 
-Endpoint::~Endpoint() = default;
+Endpoint::~Endpoint() { Close(); }
 
 bool Endpoint::Open(const QString& title) {
     if (socket_ && title == title_) return true;
@@ -101,10 +112,16 @@ bool Endpoint::Open(const QString& title) {
     socket_ = std::make_unique<Socket>();
     socket_->fd = fd;
     socket_->path = path;
-    socket_->notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    connect(socket_->notifier.get(), &QSocketNotifier::activated, this, &Endpoint::ReadPending);
+    socket_->stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (socket_->stopFd < 0) {
+        socket_.reset();
+        return false;
+    }
     title_ = title;
     ++generation_;
+    socket_->reader = std::thread([this, socket = socket_.get(), generation = generation_] {
+        ReadLoop(socket, generation);
+    });
     return true;
 }
 
@@ -121,22 +138,35 @@ QString Endpoint::Title() const {
     return title_;
 }
 
-void Endpoint::ReadPending() {
-    // A handler may close, reopen or delete this endpoint; stop reading once it did.
-    QPointer<Endpoint> self(this);
-    const quint64 generation = generation_;
-    PostedMessage message;
-    while (self && socket_ && generation == generation_) {
-        switch (unixdgram::ReceiveOne(socket_->fd, &message)) {
+void Endpoint::ReadLoop(Socket* socket, quint64 generation) {
+    pollfd fds[2] = {{socket->fd, POLLIN, 0}, {socket->stopFd, POLLIN, 0}};
+    for (;;) {
+        // Past the limit the socket is left to fill, so senders learn that the owner does not keep up.
+        const bool full = socket->waiting.load() >= kMaxWaiting;
+        fds[0].events = full ? 0 : POLLIN;
+        if (poll(fds, 2, full ? 10 : -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents) return;
+        if (full || !(fds[0].revents & POLLIN)) continue;
+        PostedMessage message;
+        switch (unixdgram::ReceiveOne(socket->fd, &message)) {
         case unixdgram::Receive::Empty:
-            return;
         case unixdgram::Receive::Dropped:
             break;
         case unixdgram::Receive::Message:
-            emit messageReceived(message.message, message.wParam, message.lParam);
+            ++socket->waiting;
+            QMetaObject::invokeMethod(this, [this, generation, message] { Deliver(generation, message); },
+                                      Qt::QueuedConnection);
             break;
         }
     }
+}
+
+// On the owner's thread. A handler may close or reopen this endpoint: what the old socket had
+// taken in is then dropped, as a closed window's messages are.
+void Endpoint::Deliver(quint64 generation, const PostedMessage& message) {
+    if (!socket_ || generation != generation_) return;
+    --socket_->waiting;
+    emit messageReceived(message.message, message.wParam, message.lParam);
 }
 
 }  // namespace kestrava

@@ -2,6 +2,7 @@
 
 #include "platform/base/DebugOut.h"
 
+#include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
@@ -18,6 +19,21 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kUser = QStringLiteral("org.freedesktop.login1.User");
+
+// The object path of a user's Display property, (session id, session path); empty when the
+// user has no display session ("/") or the value is not of that shape.
+QString DisplaySessionPath(const QVariant& display) {
+    if (display.metaType() != QMetaType::fromType<QDBusArgument>()) return {};
+    const QDBusArgument argument = display.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("(so)")) return {};
+    QString id;
+    QDBusObjectPath path;
+    argument.beginStructure();
+    argument >> id >> path;
+    argument.endStructure();
+    return path.path() == QLatin1String("/") ? QString() : path.path();
+}
 
 }  // namespace
 
@@ -38,8 +54,7 @@ void SessionEvents::Start() {
     FindSession();
 }
 
-// Our own session by process id, else by XDG_SESSION_ID, else the manager's alias of the
-// caller's session.
+// Our own session by process id, else by XDG_SESSION_ID, else the user's display session.
 void SessionEvents::FindSession() {
     AskForSession(QStringLiteral("GetSessionByPID"), QVariant::fromValue(static_cast<uint>(getpid())), true);
 }
@@ -64,9 +79,42 @@ void SessionEvents::OnSessionFound(QDBusPendingCallWatcher* call, bool byPid) {
         AskForSession(QStringLiteral("GetSession"), id, false);
         return;
     }
-    DebugOut("SessionEvents: own session not found, watching the auto session");
-    WatchSession(QStringLiteral("/org/freedesktop/login1/session/auto"));
+    FindDisplaySession();
 }
+
+// Started by the user's service manager, we belong to no session: follow the user's display
+// session, the one on the console. (The "auto" alias would name no real object here, and
+// logind never signals on it.)
+void SessionEvents::FindDisplaySession() {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetUser"));
+    call << static_cast<uint>(getuid());
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusObjectPath> user = *w;
+        if (user.isError())
+            NoSessionFound();
+        else
+            AskForDisplay(user.value().path());
+    });
+}
+
+void SessionEvents::AskForDisplay(const QString& userPath) {
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, userPath, kProperties, QStringLiteral("Get"));
+    get << kUser << QStringLiteral("Display");
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        QDBusPendingReply<QDBusVariant> reply = *w;
+        const QString path = reply.isError() ? QString() : DisplaySessionPath(reply.value().variant());
+        if (path.isEmpty())
+            NoSessionFound();
+        else
+            WatchSession(path);
+    });
+}
+
+void SessionEvents::NoSessionFound() { DebugOut("SessionEvents: no session of ours found, console changes not watched"); }
 
 void SessionEvents::WatchSession(const QString& path) {
     if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,

@@ -3,8 +3,10 @@
 #include "platform/base/DebugOut.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +15,10 @@
 
 namespace kestrava::unixdgram {
 namespace {
+
+// How long a post waits for a receiver that takes nothing in, and how often it looks again.
+constexpr int kSendWaitMs = 2000;
+constexpr int kSendPollMs = 50;
 
 bool MakeAddress(const std::string& path, sockaddr_un* address) {
     std::memset(address, 0, sizeof(*address));
@@ -146,24 +152,37 @@ Receive ReceiveOne(int fd, PostedMessage* message) {
     return Receive::Message;
 }
 
+// Connected, the socket can wait for room in the receiver's queue instead of failing at once.
 Send SendTo(const std::string& path, const PostedMessage& message) {
     sockaddr_un address;
     if (!MakeAddress(path, &address)) return Send::NoEndpoint;
     int fd = NewSocket();
     if (fd < 0) return Send::Failed;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        int error = errno;
+        close(fd);
+        if (error == ECONNREFUSED) {
+            RemoveStale(path, address);
+            return Send::NoEndpoint;
+        }
+        return error == ENOENT ? Send::NoEndpoint : Send::Failed;
+    }
     uint8_t datagram[kMessageWireSize];
     EncodeMessage(message, datagram);
-    ssize_t sent = sendto(fd, datagram, sizeof(datagram), MSG_NOSIGNAL,
-                          reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int error = errno;
-    close(fd);
-    if (sent == static_cast<ssize_t>(sizeof(datagram))) return Send::Sent;
-    if (error == ECONNREFUSED) {
-        RemoveStale(path, address);
-        return Send::NoEndpoint;
+    Send result = Send::Failed;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendWaitMs);
+    for (;;) {
+        ssize_t sent = send(fd, datagram, sizeof(datagram), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent == static_cast<ssize_t>(sizeof(datagram))) {
+            result = Send::Sent;
+            break;
+        }
+        if (sent >= 0 || (errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, kSendPollMs);
     }
-    if (error == ENOENT) return Send::NoEndpoint;
-    return Send::Failed;
+    close(fd);
+    return result;
 }
 
 }  // namespace kestrava::unixdgram

@@ -207,3 +207,23 @@ TEST_F(KeyRemap, NoDialogOpensBeyondTheCustomisationLimit) {
 
 }  // namespace
 }  // namespace kestrava::testing
+
+namespace kestrava::testing {
+namespace {
+
+// The capture's own checks on a real X display with a window manager.
+TEST(KeyCaptureUnderOpenbox, HoldsTheKeyboardOnlyWhileItsWindowLives) {
+    EnsureApp();
+    DesktopSession desktop;
+    const QString why = desktop.Start(DesktopSession::WindowManager::Openbox);
+    if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+    QString out;
+    const int status = desktop.Run(QStringLiteral(KESTRAVA_BIN_DIR "/../tests/panels_tests"),
+                                   {"--gtest_filter=KeyCaptureOnX11.*"}, &out, 60000);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 4 tests.")) << out.toStdString();
+    EXPECT_FALSE(out.contains("SKIPPED")) << out.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrava::testing

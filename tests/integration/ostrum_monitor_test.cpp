@@ -37,6 +37,24 @@ void SaveSettings(const SettingsRecord& record, const QString& configHome) {
     ASSERT_TRUE(SaveAllSettings(record, folder));
 }
 
+// What the keyboard lacks of DistinctProfiles(); empty when it holds all of it.
+std::string DistinctProfilesMissing(const QJsonObject& state) {
+    const QJsonArray profiles = state.value("profiles").toArray();
+    if (profiles.size() != 4) return "four profiles";
+    std::string missing;
+    for (int p = 0; p < 4; ++p) {
+        const QJsonObject profile = profiles[p].toObject();
+        const std::string where = " of profile " + std::to_string(p) + ";";
+        if (!profile.value("key_matrix_received").toBool()) missing += " key matrix" + where;
+        if (!profile.value("defined_keys_received").toBool()) missing += " defined keys" + where;
+        for (const QJsonValue received : profile.value("macro_streams_received").toArray())
+            if (!received.toBool()) missing += " a macro stream" + where;
+        if (profile.value("lighting").toObject().value("level").toInt() != p) missing += " lighting" + where;
+        if (profile.value("remaps").toArray().isEmpty() != (p != 2)) missing += " remaps" + where;
+    }
+    return missing;
+}
+
 using OstrumMonitor = OstrumHarness;
 
 TEST_F(OstrumMonitor, StartsWithTheKeyboardAndStoresItsProfile) {
@@ -131,17 +149,69 @@ TEST_F(OstrumMonitor, ApplyWritesAllFourProfilesAndTellsTheConfigurator) {
 
     const QJsonObject state = KeyboardState();
     EXPECT_EQ(state.value("protocol_errors").toInt(), 0);
-    const QJsonArray profiles = state.value("profiles").toArray();
-    ASSERT_EQ(profiles.size(), 4);
-    for (int p = 0; p < 4; ++p) {
-        const QJsonObject profile = profiles[p].toObject();
-        SCOPED_TRACE(p);
-        EXPECT_TRUE(profile.value("key_matrix_received").toBool());
-        EXPECT_TRUE(profile.value("defined_keys_received").toBool());
-        for (const QJsonValue received : profile.value("macro_streams_received").toArray()) EXPECT_TRUE(received.toBool());
-        EXPECT_EQ(profile.value("lighting").toObject().value("level").toInt(), p);
-        EXPECT_EQ(profile.value("remaps").toArray().isEmpty(), p != 2);
+    EXPECT_EQ(DistinctProfilesMissing(state), "");
+}
+
+// Profile numbers of the select-profile commands the keyboard received, oldest first.
+std::vector<int> SelectedProfiles(const QJsonObject& state) {
+    std::vector<int> profiles;
+    for (const QJsonValue report : state.value("reports").toArray()) {
+        const QString bytes = report.toObject().value("bytes").toString();
+        if (report.toObject().value("kind").toString() == "feature" && bytes.startsWith("0001"))
+            profiles.push_back(bytes.mid(4, 2).toInt(nullptr, 16));
     }
+    return profiles;
+}
+
+// The monitor is busy writing the keyboard for seconds; every post made meanwhile is handled
+// afterwards, in order, and a quit among them ends it only once the apply is over.
+TEST_F(OstrumMonitor, PostsDuringAnApplyAreAllHandledInOrderThenTheQuit) {
+    SaveSettings(DistinctProfiles(), config_);
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    SettleAfterStart();
+    ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));  // apply running
+    std::vector<int> posted;
+    for (int i = 0; i < 50; ++i) {
+        posted.push_back((i * 7 + 1) % 4);
+        ASSERT_EQ(PostToMonitor("1224", "2", QString::number(posted.back())), 0) << i;
+    }
+    ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
+    EXPECT_EQ(monitor_->state(), QProcess::Running) << "the apply goes on";
+    ASSERT_TRUE(monitor_->waitForFinished(60000));
+    EXPECT_EQ(monitor_->exitCode(), 0);
+
+    EXPECT_TRUE(ConfiguratorHears("1224 0 1")) << "the apply was finished and said so";
+    QString out;
+    ASSERT_EQ(Sim({"state", "--json"}, &out), 0);
+    const std::vector<int> selected = SelectedProfiles(QJsonDocument::fromJson(out.toUtf8()).object());
+    ASSERT_GE(selected.size(), posted.size());
+    EXPECT_EQ(std::vector<int>(selected.end() - long(posted.size()), selected.end()), posted);
+}
+
+// The keyboard leaves early in an apply and comes back after it: the configurator still hears
+// "finished", the user is told, and the monitor writes the settings on its own once it is back.
+TEST_F(OstrumMonitor, ApplyCutShortByAnUnplugIsWrittenWhenTheKeyboardIsBack) {
+    SaveSettings(DistinctProfiles(), config_);
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    SettleAfterStart();
+    ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
+    ASSERT_EQ(Sim({"unplug"}), 0);
+    ASSERT_TRUE(ConfiguratorHears("1224 0 1", 60000));
+    EXPECT_TRUE(MonitorWrites("Tray message: The keyboard could not be updated; your settings will be written when it is back."));
+    EXPECT_NE(DistinctProfilesMissing(KeyboardState()), "") << "the apply was cut short";
+
+    ASSERT_EQ(Sim({"plug"}), 0);
+    std::string missing;
+    EXPECT_TRUE(WaitFor([&] { return (missing = DistinctProfilesMissing(KeyboardState())).empty(); }, 60000))
+        << "still missing:" << missing;
+    EXPECT_EQ(KeyboardState().value("protocol_errors").toInt(), 0);
+    EXPECT_EQ(ConfiguratorReceived().count("1224 0 1"), 1) << "no second apply was asked for or announced";
 }
 
 TEST_F(OstrumMonitor, ProfileKeyOnTheKeyboardIsStoredAndAnnounced) {

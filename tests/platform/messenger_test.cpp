@@ -93,6 +93,33 @@ TEST_F(MessengerTest, DeliversEachTripleExactlyAndInOrder) {
     EXPECT_EQ(box.received, sent);
 }
 
+// The owner's thread is busy (it runs no event loop) while far more posts arrive than a socket
+// queue holds: none is lost, and they arrive in order once it is free.
+TEST_F(MessengerTest, BusyOwnerLosesNoPostAndGetsThemInOrder) {
+    Mailbox box("Kestrava Monitor");
+    std::vector<Triple> sent;
+    for (int i = 0; i < 500; ++i) sent.emplace_back(kWmApplyAllSetting, 2, i);
+    for (auto [m, w, l] : sent) ASSERT_TRUE(Post("Kestrava Monitor", m, w, l)) << l;
+    ASSERT_TRUE(box.WaitForCount(sent.size()));
+    EXPECT_EQ(box.received, sent);
+}
+
+// Nobody takes anything off this socket: posts end with "not posted" instead of hanging.
+TEST_F(MessengerTest, PostToAnEndpointThatTakesNothingInFailsInBoundedTime) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = EndpointPath("Stuck").toStdString();
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    int posted = 0;
+    while (posted < 1000 && Post("Stuck", kWmApplyAllSetting, 0, posted)) ++posted;
+    close(fd);
+    unlink(path.c_str());
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(posted, 1000);
+}
+
 TEST_F(MessengerTest, TitlesMapToDistinctSafeFileNames) {
     const QStringList titles = {"Kestrava", "Kestrava Monitor", "Kestrava%20Monitor", "../x", "a/b",
                                 ".", "Ov_Kestrava_Hid", QString::fromUtf8("Kestrava \xE2\x9C\x93")};

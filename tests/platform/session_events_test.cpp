@@ -3,7 +3,9 @@
 #include "platform/base/DebugOut.h"
 #include "tests/platform/PlatformTestSupport.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -12,12 +14,43 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 namespace kestrava {
 namespace {
 
 const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_7");
+const QString kUserPath = QStringLiteral("/org/freedesktop/login1/user/_1000");
+
+// A user's Display property: the id and object path of the session on the console.
+struct SessionRef {
+    QString id;
+    QDBusObjectPath path;
+};
+
+}  // namespace
+}  // namespace kestrava
+
+Q_DECLARE_METATYPE(kestrava::SessionRef)
+
+namespace kestrava {
+namespace {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const SessionRef& ref) {
+    argument.beginStructure();
+    argument << ref.id << ref.path;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, SessionRef& ref) {
+    argument.beginStructure();
+    argument >> ref.id >> ref.path;
+    argument.endStructure();
+    return argument;
+}
 
 // The login manager's side that SessionEvents talks to.
 class StandInManager : public QObject, protected QDBusContext {
@@ -25,6 +58,7 @@ class StandInManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
     bool knowsPid = true;
+    bool knowsUser = true;
     QString knownSessionId = QStringLiteral("c3");
 
 public slots:
@@ -36,6 +70,19 @@ public slots:
         if (id != knownSessionId) sendErrorReply("org.freedesktop.login1.NoSuchSession", "no such session");
         return QDBusObjectPath(kSessionPath);
     }
+    QDBusObjectPath GetUser(uint uid) {
+        if (uid != getuid() || !knowsUser) sendErrorReply("org.freedesktop.login1.NoSuchUser", "no such user");
+        return QDBusObjectPath(kUserPath);
+    }
+};
+
+class StandInUser : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.User")
+    Q_PROPERTY(kestrava::SessionRef Display READ Display)
+public:
+    SessionRef display{QStringLiteral("7"), QDBusObjectPath(kSessionPath)};
+    SessionRef Display() const { return display; }
 };
 
 class StandInSession : public QObject {
@@ -52,6 +99,7 @@ class SessionEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::App();
+        qDBusRegisterMetaType<SessionRef>();
         QString daemon = QStandardPaths::findExecutable("dbus-daemon");
         if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed";
         busDaemon_.start(daemon, {"--session", "--nofork", "--print-address"});
@@ -62,6 +110,7 @@ protected:
         ASSERT_TRUE(logind_->isConnected());
         ASSERT_TRUE(logind_->registerObject("/org/freedesktop/login1", &manager_, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(logind_->registerObject(kSessionPath, &session_, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(logind_->registerObject(kUserPath, &user_, QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(logind_->registerService("org.freedesktop.login1"));
         client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "session-client"));
         ASSERT_TRUE(client_->isConnected());
@@ -119,6 +168,7 @@ protected:
     std::unique_ptr<QDBusConnection> client_;
     StandInManager manager_;
     StandInSession session_;
+    StandInUser user_;
     std::unique_ptr<SessionEvents> events_;
     int resumed_ = 0;
     int connected_ = 0;
@@ -172,12 +222,45 @@ TEST_F(SessionEventsTest, SessionFoundByIdWhenNotByProcess) {
     EXPECT_EQ(events_->SessionPath(), kSessionPath);
 }
 
-TEST_F(SessionEventsTest, FallsBackToTheAutoSession) {
+// Started by the user's service manager: no session by process, none or a stale XDG_SESSION_ID.
+TEST_F(SessionEventsTest, OutsideASessionTheUsersDisplaySessionIsWatched) {
     manager_.knowsPid = false;
-    qputenv("XDG_SESSION_ID", "c99");
-    StartWatching();
-    qunsetenv("XDG_SESSION_ID");
-    EXPECT_EQ(events_->SessionPath(), "/org/freedesktop/login1/session/auto");
+    for (const char* sessionId : {"", "c99"}) {
+        SCOPED_TRACE(sessionId);
+        qputenv("XDG_SESSION_ID", sessionId);
+        StartWatching();
+        qunsetenv("XDG_SESSION_ID");
+        EXPECT_EQ(events_->SessionPath(), kSessionPath);
+        ASSERT_TRUE(SendUntilHeard([&] { SendActive(false); }, [&] { return disconnected_ > 0; }));
+        ResetCounts();
+        SendActive(true);
+        ASSERT_TRUE(test::WaitFor([&] { return connected_ > 0; }));
+        ResetCounts();
+    }
+}
+
+TEST_F(SessionEventsTest, WithoutADisplaySessionNothingIsWatchedAndTheDebugOutputSaysSo) {
+    manager_.knowsPid = false;
+    struct Case {
+        const char* name;
+        bool knowsUser;
+        QString displayPath;
+    } cases[] = {{"no display session", true, "/"}, {"user unknown", false, kSessionPath}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_.knowsUser = c.knowsUser;
+        user_.display.path = QDBusObjectPath(c.displayPath);
+        std::vector<std::string> lines;
+        SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
+        events_ = std::make_unique<SessionEvents>(*client_);
+        const bool said = test::WaitFor([&] {
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("console changes not watched") != l.npos; });
+        });
+        SetDebugSink({});
+        EXPECT_TRUE(said);
+        EXPECT_TRUE(events_->SessionPath().isEmpty());
+    }
 }
 
 // What a test of a whole program does: point its system bus at the private one.

@@ -184,14 +184,17 @@ Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& curren
     return finding;
 }
 
-Finding CheckForegroundWatcher(const std::string& display, const std::string& waylandDisplay,
-                               const std::string& frontProgram) {
+namespace {
+
+Finding CheckX11Foreground(const std::string& display, const std::string& waylandDisplay,
+                           const std::string& frontProgram) {
     Finding finding{"Game detection", Verdict::Ok, {}, {}};
     if (display.empty()) {
         finding.verdict = waylandDisplay.empty() ? Verdict::Note : Verdict::Problem;
         finding.text = waylandDisplay.empty()
             ? "No X display is reachable from here, so the program in front cannot be checked."
-            : "Your Wayland session has no X display (XWayland), so profiles cannot follow the game in front.";
+            : "Your Wayland desktop is not one the monitor can ask (sway, Hyprland, KDE Plasma, GNOME) and the "
+              "session has no X display (XWayland), so profiles cannot follow the game in front.";
         finding.fix = waylandDisplay.empty() ? "Run kestrava-doctor in a terminal of your desktop session."
                                              : "Turn on XWayland in your desktop's settings; games started "
                                                "through Steam, Proton or Wine use it.";
@@ -199,15 +202,57 @@ Finding CheckForegroundWatcher(const std::string& display, const std::string& wa
     }
     if (!frontProgram.empty()) {
         finding.text = "The monitor can tell which program is in front (now: " + frontProgram + ").";
-        if (!waylandDisplay.empty()) finding.text += " Under Wayland it sees X11 (XWayland) programs only.";
+        if (!waylandDisplay.empty())
+            finding.text += " Under this Wayland desktop it sees X11 (XWayland) programs only.";
         return finding;
     }
     finding.verdict = Verdict::Note;
     finding.text = "The monitor cannot tell which program is in front right now: the window manager does not "
                    "announce the active window, or the window in front is a native Wayland window.";
     finding.fix = "Games that run under X11 or XWayland (Steam, Proton, Wine) switch profiles; "
-                  "native Wayland programs cannot be seen.";
+                  "native Wayland programs are seen on sway, Hyprland, KDE Plasma and GNOME only.";
     return finding;
+}
+
+std::string DesktopFix(ForegroundBackend backend) {
+    switch (backend) {
+        case ForegroundBackend::Sway:
+            return "Run the monitor and kestrava-doctor inside your sway session (SWAYSOCK must name sway's "
+                   "running IPC socket).";
+        case ForegroundBackend::Hyprland:
+            return "Run the monitor and kestrava-doctor inside your Hyprland session "
+                   "(HYPRLAND_INSTANCE_SIGNATURE must name the running instance).";
+        case ForegroundBackend::KWin:
+            return "Start the monitor inside your Plasma session: it loads its KWin script there, through "
+                   "KWin on the session bus.";
+        case ForegroundBackend::GnomeShell:
+            return "Turn on the Kestrava game detection extension: gnome-extensions enable "
+                   "kestrava-foreground@kestrava.org (log out and in first if it was just installed).";
+        case ForegroundBackend::X11:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, const std::string& display,
+                               const std::string& waylandDisplay, const std::string& frontProgram) {
+    if (backend == ForegroundBackend::X11) {
+        Finding finding = CheckX11Foreground(display, waylandDisplay, frontProgram);
+        finding.text += " (Backend: X11 EWMH.)";
+        return finding;
+    }
+    const std::string name = ForegroundBackendName(backend);
+    if (desktopReady) {
+        std::string text = "The monitor follows the window in front through the " + name;
+        text += frontProgram.empty() ? " (no program in front now)." : " (now: " + frontProgram + ").";
+        return {"Game detection", Verdict::Ok, text, {}};
+    }
+    std::string text = "The " + name + " does not answer, so only X11 (XWayland) programs switch profiles.";
+    if (display.empty()) text = "The " + name + " does not answer and there is no X display: profiles cannot follow "
+                                "the game in front.";
+    return {"Game detection", Verdict::Problem, text, DesktopFix(backend)};
 }
 
 Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylandDisplay) {

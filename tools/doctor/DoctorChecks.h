@@ -3,6 +3,8 @@
 // and, when something is wrong, the fix. Everything the checks read comes in as arguments
 // (sysfs and /dev roots, rule folders, the settings folder), so they run in a sandbox.
 
+#include "platform/ForegroundBackend.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,10 +42,12 @@ Finding CheckUdevRule(const std::vector<std::string>& folders);
 // hasDisplay: a graphical session is reachable; currentDesktop: $XDG_CURRENT_DESKTOP.
 Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& currentDesktop);
 
+// backend: the one the session calls for (named in the text); desktopReady: its desktop side answers
+// (the compositor's socket, KWin, the GNOME Shell extension being on; always true for X11);
 // display, waylandDisplay: $DISPLAY and $WAYLAND_DISPLAY; frontProgram: the file name of the
 // program the watcher sees in front now, empty when it sees none.
-Finding CheckForegroundWatcher(const std::string& display, const std::string& waylandDisplay,
-                               const std::string& frontProgram);
+Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, const std::string& display,
+                               const std::string& waylandDisplay, const std::string& frontProgram);
 
 // qtPlatform: the window system the programs run on ("xcb", "wayland", ...); waylandDisplay:
 // $WAYLAND_DISPLAY. Whether choosing a key takes the whole keyboard or only the focused dialog's.

@@ -1,6 +1,6 @@
 #include "tools/doctor/DoctorRun.h"
 
-#include "platform/ForegroundProgram.h"
+#include "platform/ForegroundWatch.h"
 #include "platform/Messenger.h"
 #include "platform/base/RuntimeFolder.h"
 #include "protocol/ProgramMessages.h"
@@ -28,6 +28,8 @@ std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
+
+constexpr int kCompositorWaitMs = 1000;
 
 bool HasDisplay() { return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty(); }
 
@@ -82,8 +84,9 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
     findings.push_back(CheckUdevRule(options.rulesFolders));
     findings.push_back(CheckTray(HasDisplay(), HasDisplay() && QSystemTrayIcon::isSystemTrayAvailable(),
                                  Env("XDG_CURRENT_DESKTOP")));
-    findings.push_back(CheckForegroundWatcher(Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
-                                              ForegroundProgram().baseName.toStdString()));
+    const ForegroundProbe foreground = ProbeForeground(SessionSignalsFromEnvironment(), kCompositorWaitMs);
+    findings.push_back(CheckForegroundWatcher(foreground.backend, foreground.desktopReady, Env("DISPLAY"),
+                                              Env("WAYLAND_DISPLAY"), foreground.front.baseName.toStdString()));
     findings.push_back(CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
     findings.push_back(CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
     const RuntimeFolderChoice runtime = ChooseRuntimeFolder(RuntimePlacesFromEnvironment());

@@ -41,7 +41,11 @@ struct FakeLink : KeyboardLink {
         keyboardProfile = profile;
     }
     void LinkStart() override { log.push_back("LinkStart"); }
-    void ApplySettingsToKeyboard(SettingsRecord&) override { log.push_back("ApplySettingsToKeyboard"); }
+    int failedTransfers = 0;  // what every apply reports
+    int ApplySettingsToKeyboard(SettingsRecord&) override {
+        log.push_back("ApplySettingsToKeyboard");
+        return failedTransfers;
+    }
     void ResumeReader() override { log.push_back("ResumeReader"); ++readerResumes; }
 };
 
@@ -89,6 +93,7 @@ struct FakeTray : TrayIcon {
     bool shown = false;
     void Show() override { log.push_back("TrayShow"); shown = true; }
     void Hide() override { log.push_back("TrayHide"); shown = false; }
+    void ShowMessage(const std::string& text) override { log.push_back("TrayMessage " + text); }
 };
 
 struct FakeForeground : ForegroundSource {

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakePorts.h"
+#include "monitor/service/MonitorMessages.h"
 #include "platform/base/DebugOut.h"
 
 namespace kestrava::ostrum::testing {
@@ -28,6 +31,62 @@ TEST(DeviceEvents, ArrivalWithKeyboardAttachesAndResumesTheReader) {
                                          "DBT_DEVICEARRIVAL-1 != strDevPathName.Find(strDevPidVid,0)\n",
                                          "DBT_DEVICEARRIVAL EnumHidMouse()\n"));
     EXPECT_TRUE(f.link.present);
+}
+
+// Each step: the transfers the keyboard misses in it, then whether the core wrote all settings
+// in it and what it told the configurator and the user.
+struct WriteStep {
+    enum Kind { Apply, Arrival, Removal, Resume } kind;
+    int failedTransfers;
+    bool wrote;
+    bool toldFinished;
+    bool toldNotUpdated;
+};
+
+struct PendingWriteCase {
+    const char* name;
+    std::vector<WriteStep> steps;
+};
+
+TEST(UnfinishedApply, IsReportedAndWrittenAgainAtTheNextAttach) {
+    using S = WriteStep;
+    const std::vector<PendingWriteCase> cases = {
+        {"apply that reached the keyboard", {{S::Apply, 0, true, true, false}, {S::Arrival, 0, false, false, false}}},
+        {"unplugged in the middle, back", {{S::Apply, 12, true, true, true}, {S::Arrival, 0, true, false, false},
+                                           {S::Arrival, 0, false, false, false}}},
+        {"back, but missed again", {{S::Apply, 3, true, true, true}, {S::Arrival, 5, true, false, false},
+                                    {S::Arrival, 0, true, false, false}, {S::Arrival, 0, false, false, false}}},
+        {"a removal that finds the keyboard again", {{S::Apply, 1, true, true, true}, {S::Removal, 0, true, false, false}}},
+        {"resume finds it", {{S::Apply, 1, true, true, true}, {S::Resume, 0, true, false, false}}},
+        {"a later apply that works ends the wait", {{S::Apply, 1, true, true, true}, {S::Apply, 0, true, true, false},
+                                                    {S::Arrival, 0, false, false, false}}},
+    };
+    const std::string finished = "Post Kestrava 1224 0 1";
+    const std::string notUpdated = std::string("TrayMessage ") + kNotUpdatedMessage;
+    for (const PendingWriteCase& c : cases) {
+        CoreFixture f;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const WriteStep& step = c.steps[i];
+            SCOPED_TRACE(std::string(c.name) + ", step " + std::to_string(i));
+            f.log.clear();
+            f.link.failedTransfers = step.failedTransfers;
+            switch (step.kind) {
+            case S::Apply: f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0); break;
+            case S::Arrival: f.core.OnDeviceArrival("/dev/hidraw3"); break;
+            case S::Removal: f.core.OnDeviceRemoval("/dev/hidraw9"); break;
+            case S::Resume: f.core.OnResume(); break;
+            }
+            const auto has = [&](const std::string& entry) { return std::count(f.log.begin(), f.log.end(), entry); };
+            EXPECT_EQ(has("ApplySettingsToKeyboard"), step.wrote ? 1 : 0);
+            EXPECT_EQ(has(finished), step.toldFinished ? 1 : 0);
+            EXPECT_EQ(has(notUpdated), step.toldNotUpdated ? 1 : 0);
+            if (step.wrote) {
+                // The files are read first, so the keyboard ends up in step with them.
+                const auto write = std::find(f.log.begin(), f.log.end(), "ApplySettingsToKeyboard");
+                EXPECT_NE(std::find(f.log.begin(), write, "Load"), write);
+            }
+        }
+    }
 }
 
 TEST(DeviceEvents, ArrivalWithoutKeyboardDetachesAndClosesTheConfigurator) {

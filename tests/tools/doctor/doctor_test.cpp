@@ -149,19 +149,30 @@ TEST(TrayCheck, ExplainsTheTrayByDesktop) {
     EXPECT_EQ(CheckTray(true, false, "XFCE").fix.find("AppIndicator"), std::string::npos);
 }
 
-TEST(ForegroundCheck, X11AndXWaylandOnly) {
-    struct Case { const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
+TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
+    using B = ForegroundBackend;
+    struct Case { B backend; bool ready; const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
     const Case cases[] = {
-        {":0", "", "game.exe", Verdict::Ok, "game.exe"},
-        {":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
-        {":0", "wayland-0", "", Verdict::Note, "native Wayland"},
-        {"", "wayland-0", "", Verdict::Problem, "XWayland"},
-        {"", "", "", Verdict::Note, "No X display"},
+        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "game.exe"},
+        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "X11 EWMH"},
+        {B::X11, true, ":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
+        {B::X11, true, ":0", "wayland-0", "", Verdict::Note, "native Wayland"},
+        {B::X11, true, "", "wayland-0", "", Verdict::Problem, "XWayland"},
+        {B::X11, true, "", "", "", Verdict::Note, "No X display"},
+        {B::Sway, true, "", "wayland-1", "foot", Verdict::Ok, "sway IPC (now: foot)"},
+        {B::Hyprland, true, "", "wayland-1", "", Verdict::Ok, "no program in front"},
+        {B::KWin, true, ":1", "wayland-0", "", Verdict::Ok, "KWin script"},
+        {B::Sway, false, ":0", "wayland-1", "", Verdict::Problem, "SWAYSOCK"},
+        {B::Hyprland, false, "", "wayland-1", "", Verdict::Problem, "HYPRLAND_INSTANCE_SIGNATURE"},
+        {B::KWin, false, ":1", "wayland-0", "", Verdict::Problem, "Plasma session"},
+        {B::GnomeShell, false, ":0", "wayland-0", "", Verdict::Problem, "gnome-extensions enable kestrava-foreground@kestrava.org"},
+        {B::GnomeShell, false, "", "wayland-0", "", Verdict::Problem, "no X display"},
     };
     for (const Case& c : cases) {
-        const Finding finding = CheckForegroundWatcher(c.display, c.wayland, c.front);
-        EXPECT_EQ(finding.verdict, c.verdict) << c.display << "|" << c.wayland << "|" << c.front;
-        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text;
+        const Finding finding = CheckForegroundWatcher(c.backend, c.ready, c.display, c.wayland, c.front);
+        EXPECT_EQ(finding.verdict, c.verdict) << ForegroundBackendName(c.backend) << "|" << c.ready << "|" << c.display;
+        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text << finding.fix;
+        EXPECT_EQ(finding.fix.empty(), finding.verdict == Verdict::Ok) << finding.text;
     }
 }
 

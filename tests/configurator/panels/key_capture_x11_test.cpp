@@ -1,0 +1,101 @@
+// The key capture on a real X display: it holds the keyboard while installed and never after
+// its window is gone. Skipped offscreen; the desktop tests run it under Xvfb with openbox.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/KeyCapture.h"
+#include "tests/configurator/panels/PanelsTestSupport.h"
+
+namespace kestrava {
+namespace {
+
+// Another program's view: can it take the keyboard now?
+bool KeyboardFreeForOthers() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool free = false;
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            connection,
+            xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+            nullptr);
+        free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return free;
+}
+
+class KeyCaptureOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::EnsurePanelsApplication();
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
+        window_ = new QWidget;
+        window_->resize(200, 100);
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        capture_ = new KeyCapture(window_);
+    }
+    void TearDown() override { delete window_; }
+
+    bool Grabbed() {
+        return QTest::qWaitFor([&] { return capture_->Exclusive() && !KeyboardFreeForOthers(); }, 3000);
+    }
+    bool Free() {
+        return QTest::qWaitFor([&] { return KeyboardFreeForOthers(); }, 3000);
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<KeyCapture> capture_;
+};
+
+TEST_F(KeyCaptureOnX11, HoldsTheKeyboardOnlyWhileInstalled) {
+    EXPECT_TRUE(KeyCapture::ExclusivePossible());
+    ASSERT_TRUE(Free());
+    capture_->Install();
+    EXPECT_TRUE(Grabbed());
+    capture_->Remove();
+    EXPECT_TRUE(Free());
+    capture_->Remove();
+    EXPECT_TRUE(Free());
+}
+
+TEST_F(KeyCaptureOnX11, AWindowGoneWithoutRemovalLeavesNoGrab) {
+    capture_->Install();
+    ASSERT_TRUE(Grabbed());
+    delete window_;
+    EXPECT_TRUE(capture_.isNull());
+    EXPECT_TRUE(Free());
+}
+
+TEST_F(KeyCaptureOnX11, AHiddenWindowGivesTheKeyboardBackAndTakesItWhenShownAgain) {
+    capture_->Install();
+    ASSERT_TRUE(Grabbed());
+    window_->hide();
+    EXPECT_TRUE(Free());
+    window_->show();
+    EXPECT_TRUE(Grabbed());
+}
+
+TEST_F(KeyCaptureOnX11, AWindowNotYetShownIsGrabbedOnceItIs) {
+    auto* later = new QWidget(window_, Qt::Window);
+    auto* capture = new KeyCapture(later);
+    EXPECT_FALSE(capture->Install());
+    later->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->Exclusive() && !KeyboardFreeForOthers(); }, 3000));
+}
+
+}  // namespace
+}  // namespace kestrava
