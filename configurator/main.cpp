@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "configurator/shell/CVarnelDlg.h"
+#include "configurator/shell/ConfiguratorInstance.h"
+#include "platform/Messenger.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
 
@@ -14,7 +16,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
-    kestrava::CVarnelDlg window;
+    kestrava::Endpoint endpoint;
+    if (kestrava::ClaimConfiguratorTitle(endpoint) == kestrava::TitleClaim::HandedOver) return 0;
+    kestrava::VarnelOptions options;
+    options.endpoint = &endpoint;
+    kestrava::CVarnelDlg window(options);
     window.exec();
     return 0;
 }

@@ -73,19 +73,19 @@ bool AtomicFileSet::Commit(const std::filesystem::path& record) {
         recorded = StagedFile::Stage(record, RecordOf(staged_));
         if (recorded && recorded->ReplaceTarget()) SyncFolder(record.parent_path());
     }
-    bool all = true;
+    std::vector<std::filesystem::path> replaced;
     std::set<std::filesystem::path> folders;
     for (const auto& staged : staged_) {
         if (!staged->ReplaceTarget()) {
             DebugOut("cannot replace " + staged->Target().string() + "\n");
-            all = false;
             continue;
         }
+        replaced.push_back(staged->Target());
         folders.insert(staged->Target().parent_path());
     }
     for (const auto& folder : folders) SyncFolder(folder);
-    for (const auto& staged : staged_)
-        if (folders.count(staged->Target().parent_path())) NotifyWritten(staged->Target());
+    for (const auto& target : replaced) NotifyWritten(target);
+    const bool all = replaced.size() == staged_.size();
     staged_.clear();
     if (recorded) {
         std::error_code ignored;
@@ -94,14 +94,17 @@ bool AtomicFileSet::Commit(const std::filesystem::path& record) {
     return all;
 }
 
-void FinishInterruptedSet(const std::filesystem::path& record) {
+void FinishInterruptedSet(const std::filesystem::path& record, const std::vector<std::filesystem::path>& targets) {
     std::ifstream in(record);
     if (!in) return;
+    std::set<std::filesystem::path> listed;
+    for (std::string line; std::getline(in, line);) listed.insert(line);
     std::set<std::filesystem::path> folders;
-    for (std::string target; std::getline(in, target);)
-        if (!target.empty() && FinishUnusedTemporaryFile(target)) {
-            DebugOut("finished the interrupted save of " + target + "\n");
-            folders.insert(std::filesystem::path(target).parent_path());
+    // Only the caller's own files: the record names paths, and it is only a file.
+    for (const auto& target : targets)
+        if (listed.count(target) && FinishUnusedTemporaryFile(target)) {
+            DebugOut("finished the interrupted save of " + target.string() + "\n");
+            folders.insert(target.parent_path());
         }
     for (const auto& folder : folders) SyncFolder(folder);
     std::error_code ignored;

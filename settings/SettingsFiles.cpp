@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "platform/base/DebugOut.h"
 
@@ -204,10 +205,12 @@ bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
 }
 
 void RemoveStaleTemporaryFiles(const std::string& folder) {
-    FinishInterruptedSet(SaveRecordPath(folder));
-    RemoveStaleTemporaryFile(ConfigFilePath(folder));
-    RemoveStaleTemporaryFile(MacroLibraryPath(folder));
-    for (int n = 0; n < kProfileCount; ++n) RemoveStaleTemporaryFile(ProfileFilePath(folder, n));
+    std::vector<std::filesystem::path> saved = {ConfigFilePath(folder)};
+    for (int n = 0; n < kProfileCount; ++n) saved.push_back(ProfileFilePath(folder, n));
+    FinishInterruptedSet(SaveRecordPath(folder), saved);
+    saved.push_back(MacroLibraryPath(folder));
+    saved.push_back(SaveRecordPath(folder));
+    for (const auto& target : saved) RemoveStaleTemporaryFile(target);
 }
 
 bool RecordExportName(int profileNumberPlusOne, std::u16string_view title) {

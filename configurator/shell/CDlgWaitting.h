@@ -1,7 +1,7 @@
 #pragma once
-// The modal "please wait" window of an apply. Showing it is what starts the apply: one second
-// after it opens it posts the apply request, with its mode, to its parent window. Only the
-// parent ends it, when the monitor has finished or when there is no monitor.
+// The modal "please wait" window of an apply. Running it is what starts the apply: one second
+// after exec() it posts the apply request, with its mode, to its parent window, once per run.
+// Only the parent ends it, when the monitor has finished or when there is no monitor.
 
 #include <QString>
 #include <QTimer>
@@ -21,8 +21,10 @@ public:
     int ApplyMode() const { return applyMode_; }
     QString Message() const { return message_; }
 
+    int exec() override;
+    void done(int result) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     void PaintTexts(QPainter& painter) override;
 
 private:

@@ -1,10 +1,10 @@
 #include "configurator/shell/CVarnelDlg.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QThread>
 
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
 #include "configurator/panels/CDlgLightCtrlPanel.h"
@@ -20,6 +20,7 @@
 #include "platform/Shell.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
+#include "platform/text/StringTable.h"
 #include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
@@ -27,6 +28,7 @@ namespace kestrava {
 namespace {
 
 constexpr int kPanelCount = 4;
+constexpr int kOwnSettingsFileText = 1410;
 
 struct ButtonSpec {
     int key;      // "BUTTONPOS" key
@@ -50,16 +52,6 @@ int ProfileOfButton(CVarnelDlg::Button button) {
     }
 }
 
-int EffectFromKeyboard(uint64_t wParam) {
-    switch (wParam) {
-        case 1: return 2;
-        case 2: return 5;
-        case 3: return 3;
-        case 4: return 4;
-        default: return 1;
-    }
-}
-
 class WaitCursor {
 public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -76,10 +68,16 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
     : SkinnedWindow(parent),
       options_(std::move(options)),
       block_(std::make_unique<SharedSettingsBlock>(sizeof(SettingsRecord))),
-      endpoint_(new Endpoint(this)),
+      endpoint_(options_.endpoint),
       keyGuard_(new KeyGuard(this)) {
+    if (!endpoint_) {
+        endpoint_ = new Endpoint(this);
+        if (!endpoint_->Open(kConfiguratorTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
+    }
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
     settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
+    core_ = std::make_unique<ConfiguratorCore>(*settings_, static_cast<ConfiguratorWindow&>(*this),
+                                               options_.monitorAnswerLimitMs);
 
     LoadLanguageStrings();
     LoadWindowSkin(QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
@@ -87,9 +85,8 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
     ConnectButtons();
 
     waiting_ = new CDlgWaitting(this);
-    timer1_.setSingleShot(true);
-    timer1_.setInterval(1000);
-    connect(&timer1_, &QTimer::timeout, this, &CVarnelDlg::OnNoMonitorTimer);
+    waitLimit_.setSingleShot(true);
+    connect(&waitLimit_, &QTimer::timeout, this, [this] { core_->OnWaitLimit(); });
     connect(endpoint_, &Endpoint::messageReceived, this, &CVarnelDlg::HandleMessage);
 }
 
@@ -129,41 +126,35 @@ void CVarnelDlg::ConnectButtons() {
         }
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
-    on(kReset, [this] { OnResetButton(); });
+    on(kReset, [this] { core_->OnResetButton(); });
     on(kImport, [this] { OnImport(); });
     on(kExport, [this] { OnExport(); });
     for (Button profile : {kProfile0, kProfile1, kProfile2, kProfile3})
-        on(profile, [this, profile] { OnProfileButton(ProfileOfButton(profile)); });
+        on(profile, [this, profile] { core_->OnProfileButton(ProfileOfButton(profile)); });
     on(kTab1, [this] { SelectPanel(0); });
     on(kTab2, [this] { SelectPanel(1); });
     on(kTab3, [this] { SelectPanel(2); });
     on(kTab4, [this] { SelectPanel(3); });
-    on(kOk, [this] {
-        ShowWaitingDialog(kApplyNormal);
-        done(-1);
-    });
-    on(kApply, [this] { ShowWaitingDialog(kApplyNormal); });
+    on(kOk, [this] { core_->OnOkButton(); });
+    on(kApply, [this] { core_->OnApplyButton(); });
     on(kCancel, [this] { reject(); });
 }
 
 void CVarnelDlg::Initialise() {
     if (initialised_) return;
     initialised_ = true;
-    if (options_.startMonitor && !MonitorWindowExists()) {
-        StartMonitorProgram();
-        QThread::msleep(100);  // lets the monitor make its window before we look for it
-    }
+    // No pause for the starting monitor: it needs several times longer than any fixed wait to
+    // make its window, and it reads the current profile from the files anyway.
+    if (options_.startMonitor && !MonitorWindowExists()) StartMonitorProgram();
     setWindowTitle(kConfiguratorTitle);
-    if (!endpoint_->Open(kConfiguratorTitle)) DebugOut("main window: its mailbox was not opened\n");
 
-    mainPanel_ = new CDlgMainCtrlPanel(settings_->Working(), this);
-    macroPanel_ = new CDlgMacroCtrlPanel(settings_->Working(), this);
-    advancedPanel_ = new CDlgAdvCtrlPanel(settings_->Working(), this);
-    lightPanel_ = new CDlgLightCtrlPanel(settings_->Working(), this);
-    for (int n = 0; n < kPanelCount; ++n) Panel(n)->setGeometry(1, 100, 781, 267);
+    // Only the first page is built now: the hidden ones are built once the window has painted
+    // (or when first asked for), so their pictures do not delay the window's appearance.
+    Panel(0);
 
     if (options_.openSharedBlock && block_->Open() == SharedSettingsBlock::OpenResult::MapFailed)
         ShowMapFailedMessage();
+    if (core_->QuitRequested()) return;  // the monitor ended us while the message was up
     settings_->StartUp();
 
     DebugOut("\nmain refreshallcontrol\n");
@@ -174,10 +165,12 @@ void CVarnelDlg::Initialise() {
 
 int CVarnelDlg::exec() {
     Initialise();
+    // A quit that arrived while the window was being built ends it before it runs.
+    if (core_->QuitRequested()) return QDialog::Rejected;
     return SkinnedWindow::exec();
 }
 
-SettingsPanel* CVarnelDlg::Panel(int n) const {
+SettingsPanel* CVarnelDlg::BuiltPanel(int n) const {
     switch (n) {
         case 0: return mainPanel_;
         case 1: return macroPanel_;
@@ -187,47 +180,66 @@ SettingsPanel* CVarnelDlg::Panel(int n) const {
     }
 }
 
+SettingsPanel* CVarnelDlg::Panel(int n) {
+    if (n < 0 || n >= kPanelCount || !initialised_) return BuiltPanel(n);
+    if (SettingsPanel* built = BuiltPanel(n)) return built;
+    SettingsRecord& working = settings_->Working();
+    SettingsPanel* panel = nullptr;
+    switch (n) {
+        case 0: panel = mainPanel_ = new CDlgMainCtrlPanel(working, this); break;
+        case 1: panel = macroPanel_ = new CDlgMacroCtrlPanel(working, this); break;
+        case 2: panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this); break;
+        default: panel = lightPanel_ = new CDlgLightCtrlPanel(working, this); break;
+    }
+    panel->setGeometry(1, 100, 781, 267);
+    panel->setVisible(false);
+    RefreshPanel(n);
+    return panel;
+}
+
+void CVarnelDlg::BuildHiddenPanels() {
+    for (int n = 0; n < kPanelCount; ++n) Panel(n);
+}
+
 void CVarnelDlg::SelectPanel(int n) {
     if (n < 0 || n >= kPanelCount) return;
     const Button tabs[kPanelCount] = {kTab1, kTab2, kTab3, kTab4};
     for (int i = 0; i < kPanelCount; ++i) buttons_[tabs[i]]->SetChecked(i == n ? 1 : 0);
+    Panel(n);
     for (int i = 0; i < kPanelCount; ++i)
-        if (SettingsPanel* panel = Panel(i)) panel->setVisible(i == n);
+        if (SettingsPanel* panel = BuiltPanel(i)) panel->setVisible(i == n);
 }
 
-void CVarnelDlg::SetProfileChecks(int n) {
+void CVarnelDlg::CheckProfileButton(int profile) {
     const Button profiles[kProfileCount] = {kProfile0, kProfile1, kProfile2, kProfile3};
-    for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == n ? 1 : 0);
+    for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == profile ? 1 : 0);
 }
 
-void CVarnelDlg::ChooseProfile(int n) {
-    // Only profiles 0..3 exist; another number would address none, here or in the monitor.
-    if (n < 0 || n >= kProfileCount) return;
-    SetProfileChecks(n);
-    if (MonitorWindowExists()) PostToMonitor(2, n);
-}
-
-void CVarnelDlg::OnProfileButton(int n) {
-    settings_->Working().CurrentProfile = n;
-    RefreshAllPanels();
-    ChooseProfile(n);
-}
+void CVarnelDlg::ChooseProfile(int n) { core_->ChooseProfile(n); }
 
 void CVarnelDlg::RefreshAllPanels() {
-    if (!mainPanel_) return;  // before initialisation there is nothing to show
-    DebugOut("\nm_DlgMainCtrlPanel.PutSettingToControl();\n");
-    mainPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgMacroCtrlPanel.PutSettingToControl();\n");
-    macroPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgAdvCtrlPanel.PutSettingToControl();\n");
-    advancedPanel_->PutSettingToControl();
-    DebugOut("\nm_DlgLightPanel.PutSettingToControl();\n");
+    for (int n = 0; n < kPanelCount; ++n) RefreshPanel(n);
+}
+
+void CVarnelDlg::RefreshPanel(int n) {
+    static const char* const kSteps[kPanelCount] = {
+        "\nm_DlgMainCtrlPanel.PutSettingToControl();\n", "\nm_DlgMacroCtrlPanel.PutSettingToControl();\n",
+        "\nm_DlgAdvCtrlPanel.PutSettingToControl();\n", "\nm_DlgLightPanel.PutSettingToControl();\n"};
+    SettingsPanel* panel = BuiltPanel(n);
+    if (!panel) return;  // not built yet: it shows the working record when it is
+    DebugOut(kSteps[n]);
+    if (panel != lightPanel_) {
+        panel->PutSettingToControl();
+        return;
+    }
     const ProfileBlock& profile = settings_->CurrentProfileBlock();
     lightPanel_->SetEffectType(profile.LtEffectType);
     lightPanel_->SetPulsation(profile.iLtPulsation);
 }
 
 bool CVarnelDlg::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && initialised_ && !lightPanel_)
+        QTimer::singleShot(0, this, &CVarnelDlg::BuildHiddenPanels);
     if (event->type() == WindowMessageEvent::EventType()) {
         const auto* message = static_cast<WindowMessageEvent*>(event);
         HandleMessage(message->message, message->wParam, message->lParam);
@@ -237,82 +249,74 @@ bool CVarnelDlg::event(QEvent* event) {
 }
 
 void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
-    if (message == kWmQuit) {
-        // The monitor found no keyboard: close at once, without saving.
-        if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
-        done(QDialog::Rejected);
-        return;
-    }
-    if (message != kWmApplyAllSetting) return;
-    DebugOut("\nWM_APPLY_ALL_SETTING\n");
-    switch (lParam) {
-        case kApplyFinished:
-            EndWaitingDialog();
-            break;
-        case kStartApplying:
-            DebugOut("\nWM_APPLY_ALL_SETTING apply\n");
-            if (wParam == kApplyNormal) {
-                DebugOut("\nWM_APPLY_ALL_SETTING apply #0 apply\n");
-                settings_->ApplySettings(kApplyNormal);
-            } else if (wParam == kApplyAfterReset) {
-                DebugOut("\nWM_APPLY_ALL_SETTING apply #1 reset\n");
-                settings_->ResetAllProfiles();
-            }
-            break;
-        case kProfileChanged:
-            if (wParam < kProfileCount) {
-                settings_->Working().CurrentProfile = static_cast<int32_t>(wParam);
-                SetProfileChecks(static_cast<int>(wParam));
-                RefreshAllPanels();
-            }
-            break;
-        case kSetLightEffect:
-            settings_->CurrentProfileBlock().LtEffectType = EffectFromKeyboard(wParam);
-            if (lightPanel_) lightPanel_->SetEffectType(settings_->CurrentProfileBlock().LtEffectType);
-            break;
-        default:
-            break;
-    }
+    core_->HandleMessage(message, wParam, lParam);
 }
 
-void CVarnelDlg::ShowWaitingDialog(int mode) {
+void CVarnelDlg::RunWaitingDialog(int mode) {
     waiting_->SetApplyMode(mode);
     waiting_->exec();
 }
 
 void CVarnelDlg::EndWaitingDialog() {
+    StopWaitLimit();
     if (waiting_->isVisible()) waiting_->accept();
     ReleaseMouseCapture();
 }
 
-void CVarnelDlg::OnNoMonitorTimer() {
-    EndWaitingDialog();
-    timer1_.stop();
+void CVarnelDlg::StartWaitLimit(int milliseconds) { waitLimit_.start(milliseconds); }
+
+void CVarnelDlg::StopWaitLimit() { waitLimit_.stop(); }
+
+bool CVarnelDlg::ConfirmReset() {
+    return options_.confirmReset ? options_.confirmReset(this) : CDlgWarning(0, this).exec() == QDialog::Accepted;
 }
 
-void CVarnelDlg::OnResetButton() {
-    const bool confirmed = options_.confirmReset ? options_.confirmReset(this)
-                                                 : CDlgWarning(0, this).exec() == QDialog::Accepted;
-    if (confirmed) ShowWaitingDialog(kApplyAfterReset);
+void CVarnelDlg::ShowLightingEffect(int effectType) {
+    if (lightPanel_) lightPanel_->SetEffectType(effectType);
+}
+
+void CVarnelDlg::EndAllDialogs() {
+    // Innermost first: each ended dialog leaves the modal stack and its exec() returns.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (modal == this || !dialog) break;
+        dialog->done(QDialog::Rejected);
+        if (dialog->isVisible()) break;  // refused to end; do not spin
+    }
+    if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
+}
+
+void CVarnelDlg::EndWindow(int result) { done(result); }
+
+void CVarnelDlg::BringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+QString CVarnelDlg::ChooseProfileFile(bool save) {
+    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
+    if (options_.chooseFile) return options_.chooseFile(save, initial);
+    QFileDialog dialog(this, QString(), initial, QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    // The suffix is the dialog's, so its overwrite question is about the file really written.
+    dialog.setDefaultSuffix(QStringLiteral("gkp"));
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
 }
 
 void CVarnelDlg::OnImport() {
-    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
-    const QString chosen = options_.chooseFile
-                               ? options_.chooseFile(false, initial)
-                               : QFileDialog::getOpenFileName(this, QString(), initial,
-                                                              QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    const QString chosen = ChooseProfileFile(false);
     if (!chosen.isEmpty()) settings_->ImportProfile(chosen.toStdString());
 }
 
 void CVarnelDlg::OnExport() {
-    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
-    QString chosen = options_.chooseFile
-                         ? options_.chooseFile(true, initial)
-                         : QFileDialog::getSaveFileName(this, QString(), initial,
-                                                        QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
+    const QString chosen = ChooseProfileFile(true);
     if (chosen.isEmpty()) return;
-    if (!chosen.endsWith(QStringLiteral(".gkp"), Qt::CaseInsensitive)) chosen += QStringLiteral(".gkp");
+    if (settings_->IsOwnSettingsFile(chosen.toStdString())) {
+        QMessageBox::information(this, QString(), ProgramStringTable().Text(kOwnSettingsFileText));
+        return;
+    }
     settings_->ExportProfile(chosen.toStdString());
 }
 
@@ -324,8 +328,6 @@ void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
 }
 
 void CVarnelDlg::StartMonitorProgram() { StartProgram(QString::fromStdString(ProgramFolder()) + kMonitorProgram); }
-
-void CVarnelDlg::StartNoMonitorTimer() { timer1_.start(); }
 
 void CVarnelDlg::ShowMapFailedMessage() {
     QMessageBox::information(this, QString(), QStringLiteral("Could not map view of file."));

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "configurator/shell/ConfiguratorCore.h"
 #include "configurator/shell/ConfiguratorSettings.h"
 #include "configurator/skin/SkinnedWindow.h"
 
@@ -26,15 +27,18 @@ class SharedSettingsBlock;
 
 struct VarnelOptions {
     std::string settingsFolder;  // empty: the user's settings folder
+    // The mailbox "Kestrava", opened before the window is built; null: the window opens its own.
+    Endpoint* endpoint = nullptr;
     bool startMonitor = true;
     bool openSharedBlock = true;
+    int monitorAnswerLimitMs = ConfiguratorCore::kMonitorAnswerLimitMs;
     // Import and export ask this for the user's file (save: true for export); "" is a cancel.
     std::function<QString(bool save, const QString& initialName)> chooseFile;
     // The reset warning; true when the user confirmed.
     std::function<bool(QWidget* parent)> confirmReset;
 };
 
-class CVarnelDlg : public SkinnedWindow, private ConfiguratorPorts {
+class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     Q_OBJECT
 public:
     enum Button {
@@ -56,10 +60,15 @@ public:
     void HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 
     CBitmapBtn* ButtonAt(Button button) const { return buttons_[button]; }
-    SettingsPanel* Panel(int n) const;
-    CDlgLightCtrlPanel* LightPanel() const { return lightPanel_; }
+    // Builds the page when it is not built yet (after initialisation).
+    SettingsPanel* Panel(int n);
+    CDlgLightCtrlPanel* LightPanel() {
+        Panel(3);
+        return lightPanel_;
+    }
     CDlgWaitting* WaitingDialog() const { return waiting_; }
     ConfiguratorSettings& Settings() { return *settings_; }
+    ConfiguratorCore& Core() { return *core_; }
 
     int exec() override;
 
@@ -67,28 +76,37 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // ConfiguratorPorts
+    // ConfiguratorWindow
     bool MonitorWindowExists() override;
     void PostToMonitor(uint64_t wParam, int64_t lParam) override;
     void StartMonitorProgram() override;
-    void StartNoMonitorTimer() override;
     void ShowMapFailedMessage() override;
     void RequestClose() override;
+    bool ConfirmReset() override;
+    void RunWaitingDialog(int mode) override;
+    void EndWaitingDialog() override;
+    void StartWaitLimit(int milliseconds) override;
+    void StopWaitLimit() override;
+    void CheckProfileButton(int profile) override;
+    void ShowLightingEffect(int effectType) override;
+    void EndAllDialogs() override;
+    void EndWindow(int result) override;
+    void BringToFront() override;
 
+    SettingsPanel* BuiltPanel(int n) const;
+    void BuildHiddenPanels();
+    void RefreshPanel(int n);
     void CreateButtons();
     void ConnectButtons();
-    void OnProfileButton(int n);
-    void ShowWaitingDialog(int mode);
-    void EndWaitingDialog();
-    void OnResetButton();
+    // The user's profile file from the file dialog; "" when cancelled.
+    QString ChooseProfileFile(bool save);
     void OnImport();
     void OnExport();
-    void OnNoMonitorTimer();
-    void SetProfileChecks(int n);
 
     VarnelOptions options_;
     std::unique_ptr<SharedSettingsBlock> block_;
     std::unique_ptr<ConfiguratorSettings> settings_;
+    std::unique_ptr<ConfiguratorCore> core_;
     std::array<CBitmapBtn*, kButtonCount> buttons_{};
     CDlgMainCtrlPanel* mainPanel_ = nullptr;
     CDlgMacroCtrlPanel* macroPanel_ = nullptr;
@@ -97,7 +115,7 @@ private:
     CDlgWaitting* waiting_ = nullptr;
     Endpoint* endpoint_ = nullptr;
     KeyGuard* keyGuard_ = nullptr;
-    QTimer timer1_;
+    QTimer waitLimit_;
     bool initialised_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 #include <system_error>
+#include <vector>
 
 #include "platform/SharedSettingsBlock.h"
 #include "platform/base/DebugOut.h"
@@ -91,17 +92,16 @@ void ConfiguratorSettings::AdoptAppliedRecord() {
     std::memcpy(working_.get(), applied_.get(), sizeof(SettingsRecord));
 }
 
-void ConfiguratorSettings::ApplySettings(int mode) {
+bool ConfiguratorSettings::ApplySettings(int mode) {
     DebugOut("\napply\n");
     if (!ports_.MonitorWindowExists()) {
         DebugOut("\napply setting not found hid\n");
-        ports_.StartNoMonitorTimer();
         SyncMacroKeysFromLibrary();
         SaveAllSettings(*working_, folder_);
         ClearChangeFlags(*working_);
         std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
         SaveMacroLibrary(library_, folder_);
-        return;
+        return false;
     }
     if (mode != kApplyAfterReset) ComputeChangeFlags(*working_, *applied_);
     SyncMacroKeysFromLibrary();
@@ -110,17 +110,19 @@ void ConfiguratorSettings::ApplySettings(int mode) {
     ClearChangeFlags(*working_);
     std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
     SaveMacroLibrary(library_, folder_);
-    if (ports_.MonitorWindowExists()) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
+    const bool monitorAsked = ports_.MonitorWindowExists();
+    if (monitorAsked) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
     DebugOut("\nmain refreshallcontrol\n");
     ports_.RefreshAllPanels();
+    return monitorAsked;
 }
 
-void ConfiguratorSettings::ResetAllProfiles() {
+bool ConfiguratorSettings::ResetAllProfiles() {
     SetAllProfileDefaults(*working_);
     SetAllChangeFlags(*working_);
     DebugOut("\nmain refreshallcontrol\n");
     ports_.RefreshAllPanels();
-    ApplySettings(kApplyAfterReset);
+    return ApplySettings(kApplyAfterReset);
 }
 
 void ConfiguratorSettings::SyncMacroKeysFromLibrary() {
@@ -141,14 +143,35 @@ void ConfiguratorSettings::SyncMacroKeysFromLibrary() {
     }
 }
 
+bool ConfiguratorSettings::IsOwnSettingsFile(const std::filesystem::path& path) const {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> own = {ConfigFilePath(folder_), MacroLibraryPath(folder_)};
+    for (int n = 0; n < kProfileCount; ++n) own.push_back(ProfileFilePath(folder_, n));
+    std::error_code error;
+    const fs::path target = fs::weakly_canonical(fs::absolute(path, error), error);
+    for (const fs::path& file : own) {
+        if (fs::weakly_canonical(file, error) == target) return true;
+        if (fs::equivalent(file, path, error)) return true;  // a link or another name for it
+    }
+    return false;
+}
+
 bool ConfiguratorSettings::ExportProfile(const std::filesystem::path& chosen) {
     if (chosen.empty()) return false;
+    if (IsOwnSettingsFile(chosen)) {
+        DebugOut("export: not replacing the settings file " + chosen.string() + "\n");
+        return false;
+    }
     std::error_code error;
     std::filesystem::remove(chosen, error);
     WriteProfileFile(CurrentProfileBlock(), chosen);
     const std::u16string title = TitleOf(chosen);
     RecordExportName(working_->CurrentProfile + 1, title, folder_);
-    CopyReplacing(chosen, ConfigFolderPath(folder_) / (chosen.stem().string() + ".gkp"));
+    const std::filesystem::path copy = ConfigFolderPath(folder_) / (chosen.stem().string() + ".gkp");
+    if (IsOwnSettingsFile(copy))
+        DebugOut("export: no copy over the settings file " + copy.string() + "\n");
+    else if (!std::filesystem::equivalent(chosen, copy, error))
+        CopyReplacing(chosen, copy);
     return true;
 }
 

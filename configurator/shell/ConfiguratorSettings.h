@@ -23,8 +23,6 @@ public:
     // kWmApplyAllSetting to the monitor.
     virtual void PostToMonitor(uint64_t wParam, int64_t lParam) = 0;
     virtual void StartMonitorProgram() = 0;
-    // Timer 1: ends the waiting dialog when no monitor will answer.
-    virtual void StartNoMonitorTimer() = 0;
     virtual void RefreshAllPanels() = 0;
     virtual void ShowMapFailedMessage() = 0;
     // Asks the main window to close once its initialisation is over.
@@ -47,12 +45,16 @@ public:
     // Fills the applied and working records and the macro library; asks to close when the
     // monitor has recorded that no keyboard is connected.
     void StartUp();
-    void ApplySettings(int mode);
-    void ResetAllProfiles();
+    // True when the monitor was asked to apply; without a monitor the files are only saved.
+    bool ApplySettings(int mode);
+    bool ResetAllProfiles();
     void SyncMacroKeysFromLibrary();
 
-    // The user's chosen file; false when nothing was done.
+    // The user's chosen file; false when nothing was done. An export never replaces one of the
+    // program's own settings files, neither as the chosen file nor as its copy in the config folder.
     bool ExportProfile(const std::filesystem::path& chosen);
+    // config.ini, the four profile files or the macro library, by whatever path or link.
+    bool IsOwnSettingsFile(const std::filesystem::path& path) const;
     bool ImportProfile(const std::filesystem::path& chosen);
 
 private:

@@ -6,24 +6,13 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "VarnelDesktop.h"
 #include "protocol/ProgramMessages.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 namespace {
-
-constexpr char kMainSkin[] = "skin_Config.ini";
-constexpr int kProfile2Button = 12;
-constexpr int kApplyButton = 21;
-
-void EnsureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
 
 class ProfileApply : public ::testing::TestWithParam<DesktopSession::WindowManager> {};
 
@@ -50,9 +39,10 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, ProfileApply,
-                         ::testing::Values(DesktopSession::WindowManager::Openbox),
+                         ::testing::Values(DesktopSession::WindowManager::Openbox,
+                                           DesktopSession::WindowManager::Matchbox),
                          [](const auto& info) {
-                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "other";
+                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "matchbox";
                          });
 
 }  // namespace

@@ -91,6 +91,7 @@ TEST(SaveSet, AKilledSaveLeavesTheOldSetAndALoadRemovesItsTemporaryFiles) {
     SaveKilledBeforeTheRenames(folder.Folder(), 77);
     WriteBytes(Temporary(MacroLibraryPath(folder.Folder())), "[Macros]\r\nnum");
     WriteBytes(Temporary(ConfigFilePath(folder.Folder())), "");
+    WriteBytes(Temporary(SaveRecordPath(folder.Folder())), "");
     ASSERT_EQ(FileNames(ConfigFolderPath(folder.Folder())).size(), 8u);
 
     LoadAllSettings(*record, folder.Folder());
@@ -112,9 +113,13 @@ TEST(SaveSet, ALoadFinishesASaveKilledDuringItsRenames) {
         listed += ProfileFilePath(dir, n).string() + "\n";
         if (n >= 2) WriteBytes(Temporary(ProfileFilePath(dir, n)), "[Setting]\r\niResponTime=77\r\n");
     }
+    // A path that is not one of the settings files is never renamed, whatever the record says.
+    listed += (folder / "elsewhere.ini").string() + "\n";
+    WriteBytes(Temporary(folder / "elsewhere.ini"), "planted");
     WriteBytes(SaveRecordPath(dir), listed);
 
     LoadAllSettings(*record, dir);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere.ini"));
     EXPECT_EQ(record->Profiles[2].iResponTime, 77);
     EXPECT_EQ(record->Profiles[3].iResponTime, 77);
     EXPECT_FALSE(fs::exists(SaveRecordPath(dir)));

@@ -198,12 +198,18 @@ int DesktopSession::Xdotool(const QStringList& arguments, QString* out) {
     return Run(QStringLiteral("xdotool"), arguments, out);
 }
 
-unsigned long DesktopSession::FindWindow(const QString& title) {
+std::vector<unsigned long> DesktopSession::FindWindows(const QString& title) {
     QString out;
     const QString pattern = QStringLiteral("^") + QRegularExpression::escape(title) + QStringLiteral("$");
-    if (Xdotool({"search", "--onlyvisible", "--name", pattern}, &out) != 0) return 0;
-    const QStringList ids = out.split('\n', Qt::SkipEmptyParts);
-    return ids.isEmpty() ? 0 : ids.last().toULong();
+    if (Xdotool({"search", "--onlyvisible", "--name", pattern}, &out) != 0) return {};
+    std::vector<unsigned long> windows;
+    for (const QString& id : out.split('\n', Qt::SkipEmptyParts)) windows.push_back(id.toULong());
+    return windows;
+}
+
+unsigned long DesktopSession::FindWindow(const QString& title) {
+    const std::vector<unsigned long> windows = FindWindows(title);
+    return windows.empty() ? 0 : windows.back();
 }
 
 bool DesktopSession::WaitForWindow(const QString& title, int limitMs) {

@@ -55,6 +55,7 @@ public:
 
     // Windows, by exact title, visible ones only; 0 when none.
     unsigned long FindWindow(const QString& title);
+    std::vector<unsigned long> FindWindows(const QString& title);
     bool WaitForWindow(const QString& title, int limitMs = 20000);
     bool WaitForNoWindow(const QString& title, int limitMs = 20000);
     QRect WindowGeometry(unsigned long window);  // on the screen

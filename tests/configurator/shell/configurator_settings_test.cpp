@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <semaphore.h>
 #include <string>
@@ -25,12 +27,11 @@ namespace fs = std::filesystem;
 struct FakePorts : ConfiguratorPorts {
     bool monitor = true;
     std::vector<std::pair<uint64_t, int64_t>> posted;
-    int monitorStarts = 0, timerStarts = 0, refreshes = 0, mapFailures = 0, closeRequests = 0;
+    int monitorStarts = 0, refreshes = 0, mapFailures = 0, closeRequests = 0;
 
     bool MonitorWindowExists() override { return monitor; }
     void PostToMonitor(uint64_t w, int64_t l) override { posted.emplace_back(w, l); }
     void StartMonitorProgram() override { ++monitorStarts; }
-    void StartNoMonitorTimer() override { ++timerStarts; }
     void RefreshAllPanels() override { ++refreshes; }
     void ShowMapFailedMessage() override { ++mapFailures; }
     void RequestClose() override { ++closeRequests; }
@@ -70,6 +71,11 @@ private:
     std::string blockName_, lockName_;
     SettingsRecord* view_ = nullptr;
 };
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ConfiguratorSettingsTest : public ::testing::Test {
 protected:
@@ -156,7 +162,7 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
 
     settings->Working().Profiles[1].iRGBRed = 3;
     settings->Working().Profiles[2].LtTimeout = 7;
-    settings->ApplySettings(kApplyNormal);
+    EXPECT_TRUE(settings->ApplySettings(kApplyNormal)) << "the monitor was asked";
 
     EXPECT_EQ(offered.Record().Profiles[1].iRGBRed, 3);
     EXPECT_EQ(offered.Record().LightingChanged[2], 1) << "the block receives the computed flags";
@@ -167,7 +173,6 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
     ASSERT_EQ(ports_.posted.size(), 1u);
     EXPECT_EQ(ports_.posted[0], (std::pair<uint64_t, int64_t>{0, 0}));
     EXPECT_EQ(ports_.refreshes, 1);
-    EXPECT_EQ(ports_.timerStarts, 0);
 }
 
 TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWait) {
@@ -175,8 +180,7 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWa
     settings->StartUp();
     ports_.monitor = false;
     settings->Working().Profiles[0].PollingRate = 2;
-    settings->ApplySettings(kApplyNormal);
-    EXPECT_EQ(ports_.timerStarts, 1);
+    EXPECT_FALSE(settings->ApplySettings(kApplyNormal)) << "no monitor was asked";
     EXPECT_TRUE(ports_.posted.empty());
     EXPECT_EQ(ports_.refreshes, 0);
     EXPECT_EQ(LoadFiles()->Profiles[0].PollingRate, 2);
@@ -222,6 +226,47 @@ TEST_F(ConfiguratorSettingsTest, ExportWritesFileRecordsNameAndCopiesIntoConfigF
     EXPECT_FALSE(exported.HasKey("Setting", "Stale")) << "an existing file is replaced, not merged";
     EXPECT_EQ(IniDocument::Load(ConfigFilePath(folder_)).GetText("FileName", "Profile3"), u"Game");
     EXPECT_TRUE(fs::exists(fs::path(folder_) / "config" / "Game.gkp"));
+}
+
+// The live files survive every way of naming them; an export elsewhere still works but is not
+// copied over a live profile of the same name.
+TEST_F(ConfiguratorSettingsTest, ExportNeverReplacesTheProgramsOwnFiles) {
+    const struct {
+        const char* name;
+        fs::path chosen;  // below the settings folder
+        bool exported;
+    } cases[] = {
+        {"live profile", "config/Default0.gkp", false},
+        {"through dot-dot", "config/../config/Default3.gkp", false},
+        {"configuration", "config.ini", false},
+        {"macro library", "sequence.dat", false},
+        {"link to a live profile", "out/link.gkp", false},
+        {"same name elsewhere", "out/Default2.gkp", true},
+        {"new name in the config folder", "config/Game.gkp", true},
+        {"new name elsewhere", "out/Game.gkp", true},
+    };
+    for (const auto& c : cases) {
+        auto settings = Make();
+        settings->StartUp();
+        ASSERT_TRUE(SaveAllSettings(settings->Working(), folder_));
+        fs::create_directories(fs::path(folder_) / "out");
+        fs::remove(fs::path(folder_) / "out" / "link.gkp");
+        fs::create_symlink(ProfileFilePath(folder_, 1), fs::path(folder_) / "out" / "link.gkp");
+        // An export records its name in config.ini; a refused one changes nothing at all.
+        std::vector<fs::path> own = {MacroLibraryPath(folder_), ProfileFilePath(folder_, 0), ProfileFilePath(folder_, 1),
+                                     ProfileFilePath(folder_, 2), ProfileFilePath(folder_, 3)};
+        if (!c.exported) own.push_back(ConfigFilePath(folder_));
+        std::vector<std::string> before;
+        for (const fs::path& file : own) before.push_back(ReadAll(file));
+
+        settings->Working().Profiles[0].iRGBBlue = 201;
+        EXPECT_EQ(settings->ExportProfile(fs::path(folder_) / c.chosen), c.exported) << c.name;
+
+        for (std::size_t i = 0; i < own.size(); ++i) EXPECT_TRUE(ReadAll(own[i]) == before[i]) << c.name << " " << own[i];
+        if (c.exported) {
+            EXPECT_EQ(IniDocument::Load(fs::path(folder_) / c.chosen).GetInt("Setting", "iRGBBlue", -1), 201) << c.name;
+        }
+    }
 }
 
 TEST_F(ConfiguratorSettingsTest, ImportSetsFlagsOnlyWhenAdvancedKeysArePresent) {

@@ -1,3 +1,4 @@
+#include <QShowEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,34 @@ TEST_F(DialogsTest, WaitingDialogPostsOnceAfterASecondWithItsMode) {
     EXPECT_GE(postedAfter, 900);
     EXPECT_GE(clock.elapsed(), 2500) << "Escape and Enter did not end it";
     EXPECT_EQ(dialog.Message(), QStringLiteral("Please wait..."));
+}
+
+// Window managers show a window again when they re-expose it; the dialog's one post belongs to
+// its run, and a run that ended posts nothing afterwards.
+TEST_F(DialogsTest, WaitingDialogPostsOncePerRunWhateverTheShowEvents) {
+    const struct {
+        const char* name;
+        int reshowEveryMs;  // 0: no extra show events
+        int endAfterMs;
+        std::size_t posts;
+    } cases[] = {{"quiet", 0, 1800, 1}, {"re-exposed", 200, 1800, 1}, {"ended early", 0, 300, 0},
+                 {"ended early, re-exposed", 100, 300, 0}};
+    for (const auto& c : cases) {
+        MessageSink parent;
+        CDlgWaitting dialog(&parent);
+        QTimer reshow;
+        QObject::connect(&reshow, &QTimer::timeout, [&] {
+            QShowEvent show;
+            QCoreApplication::sendEvent(&dialog, &show);
+        });
+        if (c.reshowEveryMs > 0) reshow.start(c.reshowEveryMs);
+        QTimer::singleShot(c.endAfterMs, &dialog, [&] { dialog.accept(); });
+        dialog.exec();
+        // Show events after the end, as a late re-exposure would send them.
+        QTest::qWait(1500);
+        reshow.stop();
+        EXPECT_EQ(parent.received.size(), c.posts) << c.name;
+    }
 }
 
 }  // namespace

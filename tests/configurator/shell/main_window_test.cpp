@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QSet>
 #include <QTimer>
 
@@ -48,8 +50,9 @@ private:
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CVarnelDlg> Open(bool initialise = true) {
+    std::unique_ptr<CVarnelDlg> Open(bool initialise = true, int monitorAnswerLimitMs = 30000) {
         VarnelOptions options;
+        options.monitorAnswerLimitMs = monitorAnswerLimitMs;
         options.settingsFolder = env_.SettingsFolder();
         options.startMonitor = false;
         options.openSharedBlock = false;
@@ -57,6 +60,16 @@ protected:
         options.chooseFile = [this](bool, const QString&) { return chosenFile_; };
         auto window = std::make_unique<CVarnelDlg>(options);
         if (initialise) window->Initialise();
+        return window;
+    }
+    // The window with its own reset warning and file dialogs.
+    std::unique_ptr<CVarnelDlg> OpenWithRealDialogs() {
+        VarnelOptions options;
+        options.settingsFolder = env_.SettingsFolder();
+        options.startMonitor = false;
+        options.openSharedBlock = false;
+        auto window = std::make_unique<CVarnelDlg>(options);
+        window->Initialise();
         return window;
     }
     static std::vector<int> CheckedProfiles(CVarnelDlg& window) {
@@ -169,6 +182,24 @@ TEST_F(MainWindowTest, ApplyWithoutMonitorSavesAndTimerEndsTheWait) {
     EXPECT_EQ(stored->Profiles[1].LtTimeout, 42);
 }
 
+TEST_F(MainWindowTest, MonitorThatNeverAnswersEndsTheWaitAtItsLimit) {
+    StandInMonitor silent;
+    constexpr int kLimitMs = 1500;
+    auto window = Open(true, kLimitMs);
+    silent.Settle();
+    bool timedOut = false;
+    QTimer::singleShot(15000, window.get(), [&] {
+        timedOut = true;
+        window->WaitingDialog()->reject();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->ButtonAt(CVarnelDlg::kApply)->click();  // returns when the waiting dialog has ended
+    EXPECT_FALSE(timedOut);
+    EXPECT_GE(clock.elapsed(), kLimitMs);
+    EXPECT_EQ(silent.received, std::vector<Message>{Message(kWmApplyAllSetting, 0, 0)});
+}
+
 TEST_F(MainWindowTest, OkEndsOnlyAfterTheWait) {
     auto window = Open();
     window->show();
@@ -204,7 +235,7 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
     auto window = Open();
     window->Settings().Working().Profiles[0].iRGBBlue = 123;
     window->Settings().Working().Profiles[0].PollingRate = 2;
-    chosenFile_ = QString::fromStdString((env_.Root() / "Game").string());  // the extension is added
+    chosenFile_ = QString::fromStdString((env_.Root() / "Game.gkp").string());
     window->ButtonAt(CVarnelDlg::kExport)->click();
     ASSERT_TRUE(std::filesystem::exists(env_.Root() / "Game.gkp"));
 
@@ -218,6 +249,64 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
     window->Settings().Working().Profiles[3].iRGBBlue = 5;
     window->ButtonAt(CVarnelDlg::kImport)->click();
     EXPECT_EQ(window->Settings().Working().Profiles[3].iRGBBlue, 5);
+}
+
+TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {
+    auto window = Open();
+    window->Settings().ApplySettings(kApplyNormal);  // the live files exist
+    const std::filesystem::path live = ProfileFilePath(env_.SettingsFolder(), 0);
+    ASSERT_TRUE(std::filesystem::exists(live));
+    const auto before = std::filesystem::last_write_time(live);
+    window->Settings().Working().Profiles[0].iRGBBlue = 77;
+    chosenFile_ = QString::fromStdString(live.string());
+    QTimer::singleShot(0, window.get(), [] {
+        // The refusal is told in a message box; end it.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    });
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    EXPECT_EQ(std::filesystem::last_write_time(live), before);
+    EXPECT_NE(IniDocument::Load(live).GetInt("Setting", "iRGBBlue", -1), 77);
+}
+
+// The monitor's quit ends whatever dialog is open, then the window, and nothing is saved.
+TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
+    const struct {
+        const char* name;
+        CVarnelDlg::Button opens;
+    } cases[] = {{"reset warning", CVarnelDlg::kReset}, {"export dialog", CVarnelDlg::kExport},
+                 {"import dialog", CVarnelDlg::kImport}, {"waiting dialog", CVarnelDlg::kApply}};
+    for (const auto& c : cases) {
+        auto window = OpenWithRealDialogs();
+        bool quitPosted = false, timedOut = false;
+        QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(c.opens)->click(); });
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!quitPosted && modal && modal != window.get())
+                quitPosted = Post(kConfiguratorTitle, kWmQuit, 0, 0);
+        });
+        watch.start(20);
+        QTimer::singleShot(8000, window.get(), [&] {
+            timedOut = true;
+            while (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            window->done(99);
+        });
+        EXPECT_EQ(window->exec(), QDialog::Rejected) << c.name;
+        EXPECT_TRUE(quitPosted) << c.name;
+        EXPECT_FALSE(timedOut) << c.name;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(ConfigFilePath(env_.SettingsFolder()))) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(ProfileFilePath(env_.SettingsFolder(), 0))) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, QuitBeforeTheWindowRunsIsNotLost) {
+    auto window = Open(false);
+    ASSERT_TRUE(Post(kConfiguratorTitle, kWmQuit, 0, 0));
+    bool timedOut = false;
+    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    EXPECT_EQ(window->exec(), QDialog::Rejected);
+    EXPECT_FALSE(timedOut);
 }
 
 TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
