@@ -22,7 +22,7 @@ public:
     ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source, QObject* parent = nullptr);
     ~ForegroundWatch() override;
 
-    ForegroundBackend Backend() const { return m_backend; }
+    ForegroundBackend Backend() const { return backend_; }
     // Whether the compositor answers now; while it does not, Current() asks X11 (XWayland).
     bool Answering() const;
     ForegroundProgramInfo Current() const;
@@ -34,8 +34,8 @@ signals:
 private:
     void Listen();
 
-    ForegroundBackend m_backend;
-    std::unique_ptr<FocusSource> m_source;
+    ForegroundBackend backend_;
+    std::unique_ptr<FocusSource> source_;
 };
 
 // What kestrava-doctor shows: the backend, whether the desktop's side of it is there (the

@@ -33,11 +33,11 @@ constexpr char kNoLockMessage[] =
 
 }  // namespace
 
-COstrumApp::COstrumApp(int& argc, char** argv) : m_argc(argc), m_argv(argv) {}
+COstrumApp::COstrumApp(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
 int COstrumApp::Run() {
     const MonitorOptions options =
-        ParseMonitorOptions(ArgumentsOf(m_argc, m_argv), qEnvironmentVariable("KESTRAVA_DEVICE"));
+        ParseMonitorOptions(ArgumentsOf(argc_, argv_), qEnvironmentVariable("KESTRAVA_DEVICE"));
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "Ostrum: %s\n%s", qPrintable(options.error), qPrintable(MonitorUsage()));
         return 2;
@@ -57,7 +57,7 @@ int COstrumApp::Run() {
     }
 
     ChooseHeadlessPlatformWithoutDisplay();
-    QApplication application(m_argc, m_argv);
+    QApplication application(argc_, argv_);
     QApplication::setApplicationName("Ostrum");
     QApplication::setQuitOnLastWindowClosed(false);
     COstrumDlg window(options);

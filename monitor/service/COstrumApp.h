@@ -12,8 +12,8 @@ public:
     int Run();
 
 private:
-    int& m_argc;
-    char** m_argv;
+    int& argc_;
+    char** argv_;
 };
 
 }  // namespace kestrava::ostrum

@@ -16,33 +16,33 @@
 namespace kestrava::ostrum {
 
 COstrumDlg::COstrumDlg(const MonitorOptions& options, QWidget* parent)
-    : QWidget(parent), m_options(options), m_tray(std::make_unique<OstrumTray>(LoadTrayStrings())),
-      m_shell(std::make_unique<SystemShell>()) {
+    : QWidget(parent), options_(options), tray_(std::make_unique<OstrumTray>(LoadTrayStrings())),
+      shell_(std::make_unique<SystemShell>()) {
     setAttribute(Qt::WA_DontShowOnScreen);
-    m_link = std::make_unique<HidKeyboardLink>(MakeBackend(), [this](int profile) { KeyboardSwitchedProfile(profile); });
-    m_core = std::make_unique<MonitorCore>(MonitorPorts{*m_link, m_peers, m_settings, *m_tray, *m_shell, *m_shell,
+    link_ = std::make_unique<HidKeyboardLink>(MakeBackend(), [this](int profile) { KeyboardSwitchedProfile(profile); });
+    core_ = std::make_unique<MonitorCore>(MonitorPorts{*link_, peers_, settings_, *tray_, *shell_, *shell_,
                                                         [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }});
-    connect(&m_endpoint, &Endpoint::messageReceived, this, &COstrumDlg::OnMessage);
-    connect(m_tray.get(), &OstrumTray::openConfiguratorRequested, this, &COstrumDlg::OpenConfigurator);
-    connect(m_tray.get(), &OstrumTray::exitRequested, this, &COstrumDlg::ExitFromTray);
-    m_foregroundTimer.setInterval(kForegroundTimerMs);
-    connect(&m_foregroundTimer, &QTimer::timeout, this, [this] { m_core->ForegroundWatcher(); });
+    connect(&endpoint_, &Endpoint::messageReceived, this, &COstrumDlg::OnMessage);
+    connect(tray_.get(), &OstrumTray::openConfiguratorRequested, this, &COstrumDlg::OpenConfigurator);
+    connect(tray_.get(), &OstrumTray::exitRequested, this, &COstrumDlg::ExitFromTray);
+    foregroundTimer_.setInterval(kForegroundTimerMs);
+    connect(&foregroundTimer_, &QTimer::timeout, this, [this] { core_->ForegroundWatcher(); });
     // The tick stays for X11, which announces nothing; compositors that report focus changes act at once.
-    connect(&m_shell->Watch(), &ForegroundWatch::changed, this, [this] {
-        if (m_foregroundTimer.isActive()) m_core->ForegroundWatcher();
+    connect(&shell_->Watch(), &ForegroundWatch::changed, this, [this] {
+        if (foregroundTimer_.isActive()) core_->ForegroundWatcher();
     });
 }
 
 COstrumDlg::~COstrumDlg() {
     Destroy();
-    m_events.reset();
-    m_link.reset();  // joins the reader before anything it reaches goes away
+    events_.reset();
+    link_.reset();  // joins the reader before anything it reaches goes away
 }
 
 std::unique_ptr<HidBackend> COstrumDlg::MakeBackend() {
-    const bool virtualKeyboard = m_options.device == MonitorOptions::Device::Virtual;
+    const bool virtualKeyboard = options_.device == MonitorOptions::Device::Virtual;
     return CreateHidBackend(virtualKeyboard ? HidDeviceKind::Virtual : HidDeviceKind::Hardware,
-                            m_options.socketPath.toStdString());
+                            options_.socketPath.toStdString());
 }
 
 TrayStrings COstrumDlg::LoadTrayStrings() {
@@ -52,35 +52,35 @@ TrayStrings COstrumDlg::LoadTrayStrings() {
 
 void COstrumDlg::SetTitle(const QString& title) {
     setWindowTitle(title);
-    if (!m_endpoint.Open(title)) DebugOut("Messenger endpoint " + title.toStdString() + " could not be opened\n");
+    if (!endpoint_.Open(title)) DebugOut("Messenger endpoint " + title.toStdString() + " could not be opened\n");
 }
 
 void COstrumDlg::Create() {
     SetTitle(kMonitorFirstTitle);
-    m_core->ReportSettingsFolder();
-    m_core->DiscoverAtStart();
-    m_events = std::make_unique<SystemEvents>(m_link->Backend());
-    connect(m_events.get(), &SystemEvents::deviceArrived, this, &COstrumDlg::OnDeviceArrival);
-    connect(m_events.get(), &SystemEvents::deviceRemoved, this, &COstrumDlg::OnDeviceRemoval);
-    connect(m_events.get(), &SystemEvents::consoleConnected, this, &COstrumDlg::OnConsoleConnect);
-    connect(m_events.get(), &SystemEvents::consoleDisconnected, this, &COstrumDlg::OnConsoleDisconnect);
-    connect(m_events.get(), &SystemEvents::resumed, this, &COstrumDlg::OnResume);
-    m_core->FinishStart();
+    core_->ReportSettingsFolder();
+    core_->DiscoverAtStart();
+    events_ = std::make_unique<SystemEvents>(link_->Backend());
+    connect(events_.get(), &SystemEvents::deviceArrived, this, &COstrumDlg::OnDeviceArrival);
+    connect(events_.get(), &SystemEvents::deviceRemoved, this, &COstrumDlg::OnDeviceRemoval);
+    connect(events_.get(), &SystemEvents::consoleConnected, this, &COstrumDlg::OnConsoleConnect);
+    connect(events_.get(), &SystemEvents::consoleDisconnected, this, &COstrumDlg::OnConsoleDisconnect);
+    connect(events_.get(), &SystemEvents::resumed, this, &COstrumDlg::OnResume);
+    core_->FinishStart();
     SetTitle(kMonitorTitle);
-    m_foregroundTimer.start();
+    foregroundTimer_.start();
 }
 
 void COstrumDlg::Destroy() {
-    if (m_destroyed) return;
-    m_destroyed = true;
-    m_foregroundTimer.stop();
-    m_core->OnDestroy();
-    m_endpoint.Close();
+    if (destroyed_) return;
+    destroyed_ = true;
+    foregroundTimer_.stop();
+    core_->OnDestroy();
+    endpoint_.Close();
 }
 
 void COstrumDlg::KeyboardSwitchedProfile(int profile) {
     // Settings belong to the window thread: the change is stored, saved and announced there.
-    QMetaObject::invokeMethod(this, [this, profile] { m_core->OnKeyboardProfileSwitch(profile); },
+    QMetaObject::invokeMethod(this, [this, profile] { core_->OnKeyboardProfileSwitch(profile); },
                               Qt::QueuedConnection);
 }
 
@@ -89,23 +89,23 @@ void COstrumDlg::OnMessage(quint32 message, quint64 wParam, qint64 lParam) {
         QCoreApplication::exit(0);  // ends the message loop, as WM_QUIT does
         return;
     }
-    m_core->HandleMessage(message, static_cast<int64_t>(wParam), lParam);
+    core_->HandleMessage(message, static_cast<int64_t>(wParam), lParam);
 }
 
 void COstrumDlg::OpenConfigurator() {
-    if (m_peers.Exists(kConfiguratorTitle)) return;  // a running configurator is not brought forward
-    m_shell->StartProgram(QString::fromStdString(ProgramFolder()) + kConfiguratorProgram);
+    if (peers_.Exists(kConfiguratorTitle)) return;  // a running configurator is not brought forward
+    shell_->StartProgram(QString::fromStdString(ProgramFolder()) + kConfiguratorProgram);
 }
 
 void COstrumDlg::ExitFromTray() {
-    m_core->ExitFromTray();
+    core_->ExitFromTray();
     QCoreApplication::exit(0);
 }
 
-void COstrumDlg::OnDeviceArrival(const QString& interfaceName) { m_core->OnDeviceArrival(interfaceName.toStdString()); }
-void COstrumDlg::OnDeviceRemoval(const QString& interfaceName) { m_core->OnDeviceRemoval(interfaceName.toStdString()); }
-void COstrumDlg::OnConsoleConnect() { m_core->OnConsoleConnect(); }
-void COstrumDlg::OnConsoleDisconnect() { m_core->OnConsoleDisconnect(); }
-void COstrumDlg::OnResume() { m_core->OnResume(); }
+void COstrumDlg::OnDeviceArrival(const QString& interfaceName) { core_->OnDeviceArrival(interfaceName.toStdString()); }
+void COstrumDlg::OnDeviceRemoval(const QString& interfaceName) { core_->OnDeviceRemoval(interfaceName.toStdString()); }
+void COstrumDlg::OnConsoleConnect() { core_->OnConsoleConnect(); }
+void COstrumDlg::OnConsoleDisconnect() { core_->OnConsoleDisconnect(); }
+void COstrumDlg::OnResume() { core_->OnResume(); }
 
 }  // namespace kestrava::ostrum

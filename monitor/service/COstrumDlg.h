@@ -34,9 +34,9 @@ public:
     // What the window does when it is destroyed: tray icon gone, configurator closed.
     void Destroy();
 
-    MonitorCore& Core() { return *m_core; }
-    OstrumTray& Tray() { return *m_tray; }
-    QString EndpointTitle() const { return m_endpoint.Title(); }
+    MonitorCore& Core() { return *core_; }
+    OstrumTray& Tray() { return *tray_; }
+    QString EndpointTitle() const { return endpoint_.Title(); }
 
     // Tray item 2027 and a click on the tray icon.
     void OpenConfigurator();
@@ -57,17 +57,17 @@ private:
     void SetTitle(const QString& title);
     void KeyboardSwitchedProfile(int profile);  // reader thread
 
-    MonitorOptions m_options;
-    Endpoint m_endpoint;
-    MessengerPeers m_peers;
-    FileSettingsStore m_settings;
-    std::unique_ptr<OstrumTray> m_tray;
-    std::unique_ptr<SystemShell> m_shell;
-    std::unique_ptr<HidKeyboardLink> m_link;
-    std::unique_ptr<MonitorCore> m_core;
-    std::unique_ptr<SystemEvents> m_events;
-    QTimer m_foregroundTimer;  // timer 2
-    bool m_destroyed = false;
+    MonitorOptions options_;
+    Endpoint endpoint_;
+    MessengerPeers peers_;
+    FileSettingsStore settings_;
+    std::unique_ptr<OstrumTray> tray_;
+    std::unique_ptr<SystemShell> shell_;
+    std::unique_ptr<HidKeyboardLink> link_;
+    std::unique_ptr<MonitorCore> core_;
+    std::unique_ptr<SystemEvents> events_;
+    QTimer foregroundTimer_;  // timer 2
+    bool destroyed_ = false;
 };
 
 }  // namespace kestrava::ostrum

@@ -7,39 +7,39 @@
 namespace kestrava::ostrum {
 
 HidKeyboardLink::HidKeyboardLink(std::unique_ptr<HidBackend> backend, std::function<void(int)> onProfileSwitched)
-    : m_backend(std::move(backend)), m_link(*m_backend, m_clock), m_reader(m_link, std::move(onProfileSwitched)) {}
+    : backend_(std::move(backend)), link_(*backend_, clock_), reader_(link_, std::move(onProfileSwitched)) {}
 
 // The reader uses the link: it must end first.
-HidKeyboardLink::~HidKeyboardLink() { m_reader.Stop(); }
+HidKeyboardLink::~HidKeyboardLink() { reader_.Stop(); }
 
-bool HidKeyboardLink::EnumHidVender() { return kestrava::EnumHidVender(m_link) == 1; }
-bool HidKeyboardLink::EnumHidHandle() { return kestrava::EnumHidHandle(m_link) == 1; }
-bool HidKeyboardLink::DiscoverKeyboard() { return kestrava::DiscoverKeyboard(m_link) == 1; }
-bool HidKeyboardLink::DevicePresent() const { return m_link.devicePresent.load() == 1; }
+bool HidKeyboardLink::EnumHidVender() { return kestrava::EnumHidVender(link_) == 1; }
+bool HidKeyboardLink::EnumHidHandle() { return kestrava::EnumHidHandle(link_) == 1; }
+bool HidKeyboardLink::DiscoverKeyboard() { return kestrava::DiscoverKeyboard(link_) == 1; }
+bool HidKeyboardLink::DevicePresent() const { return link_.devicePresent.load() == 1; }
 
 void HidKeyboardLink::SetDevicePresent(bool present) {
-    m_link.devicePresent = present ? 1 : 0;
+    link_.devicePresent = present ? 1 : 0;
     // A reader blocked on a keyboard that left goes back to waiting for the next one.
-    if (!present) m_link.CancelInputRead();
+    if (!present) link_.CancelInputRead();
 }
 
-std::string HidKeyboardLink::GetFwVersion() { return kestrava::GetFwVersion(m_link); }
-int HidKeyboardLink::ReadCurProfile() { return kestrava::ReadCurProfile(m_link); }
+std::string HidKeyboardLink::GetFwVersion() { return kestrava::GetFwVersion(link_); }
+int HidKeyboardLink::ReadCurProfile() { return kestrava::ReadCurProfile(link_); }
 
 void HidKeyboardLink::SelectProfile(int profile) {
     CommandRecord command = SelectProfileCommand(static_cast<uint8_t>(profile));
-    SendCommand(m_link, command);
+    SendCommand(link_, command);
 }
 
 void HidKeyboardLink::LinkStart() {
     CommandRecord command = LinkStartCommand();
-    SendCommand(m_link, command);
+    SendCommand(link_, command);
 }
 
 int HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
-    return kestrava::ApplySettingsToKeyboard(m_link, record, ApplyHooks{});
+    return kestrava::ApplySettingsToKeyboard(link_, record, ApplyHooks{});
 }
 
-void HidKeyboardLink::ResumeReader() { m_reader.Start(); }
+void HidKeyboardLink::ResumeReader() { reader_.Start(); }
 
 }  // namespace kestrava::ostrum

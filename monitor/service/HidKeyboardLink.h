@@ -29,13 +29,13 @@ public:
     int ApplySettingsToKeyboard(SettingsRecord& record) override;
     void ResumeReader() override;
 
-    HidBackend& Backend() { return *m_backend; }
+    HidBackend& Backend() { return *backend_; }
 
 private:
-    std::unique_ptr<HidBackend> m_backend;
-    RealClock m_clock;
-    HidLink m_link;
-    InputReader m_reader;
+    std::unique_ptr<HidBackend> backend_;
+    RealClock clock_;
+    HidLink link_;
+    InputReader reader_;
 };
 
 }  // namespace kestrava::ostrum

@@ -15,8 +15,8 @@ class MonitorCore {
 public:
     explicit MonitorCore(MonitorPorts ports);
 
-    SettingsRecord& Settings() { return m_settings; }
-    const SettingsRecord& Settings() const { return m_settings; }
+    SettingsRecord& Settings() { return settings_; }
+    const SettingsRecord& Settings() const { return settings_; }
 
     // Start-up, split where the window registers its notifications in between.
     void ReportSettingsFolder();
@@ -56,10 +56,10 @@ private:
     // False, and the write left pending for the next attach, when a transfer did not go out.
     bool WriteSettingsToKeyboard();
 
-    MonitorPorts m_ports;
-    bool m_writePending = false;
+    MonitorPorts ports_;
+    bool writePending_ = false;
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
-    alignas(8) SettingsRecord m_settings{};
+    alignas(8) SettingsRecord settings_{};
 };
 
 // Whether a profile's GameFile names the foreground program: whole paths, letter case ignored.

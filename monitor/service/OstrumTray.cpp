@@ -32,33 +32,33 @@ QIcon MonitorIcon() {
 }  // namespace
 
 OstrumTray::OstrumTray(const TrayStrings& strings, QObject* parent) : QObject(parent) {
-    QAction* open = m_menu.addAction(strings.open);
+    QAction* open = menu_.addAction(strings.open);
     open->setData(kTrayOpenCommand);
-    QAction* exit = m_menu.addAction(strings.exit);
+    QAction* exit = menu_.addAction(strings.exit);
     exit->setData(kTrayExitCommand);
     connect(open, &QAction::triggered, this, &OstrumTray::openConfiguratorRequested);
     connect(exit, &QAction::triggered, this, &OstrumTray::exitRequested);
 
-    m_icon.setIcon(MonitorIcon());
-    m_icon.setToolTip(CutTooltip(strings.tooltip));
-    m_icon.setContextMenu(&m_menu);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, &OstrumTray::OnActivated);
+    icon_.setIcon(MonitorIcon());
+    icon_.setToolTip(CutTooltip(strings.tooltip));
+    icon_.setContextMenu(&menu_);
+    connect(&icon_, &QSystemTrayIcon::activated, this, &OstrumTray::OnActivated);
 }
 
 void OstrumTray::Show() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable() && !m_missingReported) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && !missingReported_) {
         DebugOut("No system tray: the monitor runs without its icon\n");
-        m_missingReported = true;
+        missingReported_ = true;
     }
     // A headless monitor never gets a tray; elsewhere the icon appears once a tray host starts.
-    if (QGuiApplication::platformName() != "offscreen") m_icon.show();
+    if (QGuiApplication::platformName() != "offscreen") icon_.show();
 }
 
-void OstrumTray::Hide() { m_icon.hide(); }
+void OstrumTray::Hide() { icon_.hide(); }
 
 void OstrumTray::ShowMessage(const std::string& text) {
     DebugOut("Tray message: " + text + "\n");
-    if (m_icon.isVisible()) m_icon.showMessage(QStringLiteral("Kestrava"), QString::fromStdString(text));
+    if (icon_.isVisible()) icon_.showMessage(QStringLiteral("Kestrava"), QString::fromStdString(text));
 }
 
 void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -66,12 +66,12 @@ void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
         DebugOut("Mouse down\n");  // the menu itself is shown by the tray
     } else if (reason == QSystemTrayIcon::Trigger) {
         // StatusNotifierItem trays only ever report a click as Trigger.
-        m_lastTrigger.start();
+        lastTrigger_.start();
         emit openConfiguratorRequested();
     } else if (reason == QSystemTrayIcon::DoubleClick) {
         // Icon trays report the first click of a double click as Trigger: it has opened already.
         const bool followsTrigger =
-            m_lastTrigger.isValid() && m_lastTrigger.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            lastTrigger_.isValid() && lastTrigger_.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
         if (!followsTrigger) emit openConfiguratorRequested();
     }
 }

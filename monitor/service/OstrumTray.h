@@ -25,8 +25,8 @@ public:
     void Show() override;
     void Hide() override;
     void ShowMessage(const std::string& text) override;
-    QString Tooltip() const { return m_icon.toolTip(); }
-    QMenu& Menu() { return m_menu; }
+    QString Tooltip() const { return icon_.toolTip(); }
+    QMenu& Menu() { return menu_; }
 
     // The tray's mouse messages: a right click opens the menu; a click or a double click opens the
     // configurator, once per double click.
@@ -37,10 +37,10 @@ signals:
     void exitRequested();              // item 2026
 
 private:
-    QMenu m_menu;
-    QSystemTrayIcon m_icon;
-    bool m_missingReported = false;
-    QElapsedTimer m_lastTrigger;
+    QMenu menu_;
+    QSystemTrayIcon icon_;
+    bool missingReported_ = false;
+    QElapsedTimer lastTrigger_;
 };
 
 }  // namespace kestrava::ostrum

@@ -7,10 +7,10 @@
 
 namespace kestrava::ostrum {
 
-SystemShell::SystemShell() : m_watch(std::make_unique<ForegroundWatch>(SessionSignalsFromEnvironment())) {}
+SystemShell::SystemShell() : watch_(std::make_unique<ForegroundWatch>(SessionSignalsFromEnvironment())) {}
 SystemShell::~SystemShell() = default;
 
-std::string SystemShell::ForegroundProgramPath() { return m_watch->Current().path.toStdString(); }
+std::string SystemShell::ForegroundProgramPath() { return watch_->Current().path.toStdString(); }
 void SystemShell::RemovePin(const std::string& shortcutName) { kestrava::RemovePin(QString::fromStdString(shortcutName)); }
 void SystemShell::StartProgram(const QString& path) { kestrava::StartProgram(path); }
 
@@ -20,14 +20,14 @@ struct SystemEvents::Sources {
 };
 
 SystemEvents::SystemEvents(HidBackend& backend, QObject* parent)
-    : QObject(parent), m_sources(std::make_unique<Sources>()) {
-    m_sources->devices.WatchHidraw();
-    m_sources->devices.WatchBackend(backend);  // the virtual keyboard's plug and unplug reach the same handlers
-    connect(&m_sources->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
-    connect(&m_sources->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
-    connect(&m_sources->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);
-    connect(&m_sources->session, &SessionEvents::consoleDisconnected, this, &SystemEvents::consoleDisconnected);
-    connect(&m_sources->session, &SessionEvents::resumed, this, &SystemEvents::resumed);
+    : QObject(parent), sources_(std::make_unique<Sources>()) {
+    sources_->devices.WatchHidraw();
+    sources_->devices.WatchBackend(backend);  // the virtual keyboard's plug and unplug reach the same handlers
+    connect(&sources_->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
+    connect(&sources_->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
+    connect(&sources_->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);
+    connect(&sources_->session, &SessionEvents::consoleDisconnected, this, &SystemEvents::consoleDisconnected);
+    connect(&sources_->session, &SessionEvents::resumed, this, &SystemEvents::resumed);
 }
 
 // The backend outlives us, so its watcher is stopped by the backend itself.

@@ -20,13 +20,13 @@ public:
     SystemShell();
     ~SystemShell() override;
     // Tells when the compositor reports another window in front, between the timer's ticks.
-    ForegroundWatch& Watch() { return *m_watch; }
+    ForegroundWatch& Watch() { return *watch_; }
     std::string ForegroundProgramPath() override;
     void RemovePin(const std::string& shortcutName) override;
     void StartProgram(const QString& path);
 
 private:
-    std::unique_ptr<ForegroundWatch> m_watch;
+    std::unique_ptr<ForegroundWatch> watch_;
 };
 
 // Device arrival and removal, console connect and disconnect, and resume from sleep, as signals
@@ -46,7 +46,7 @@ signals:
 
 private:
     struct Sources;
-    std::unique_ptr<Sources> m_sources;
+    std::unique_ptr<Sources> sources_;
 };
 
 }  // namespace kestrava::ostrum

@@ -24,7 +24,7 @@ QDBusMessage CallKWin(QDBusConnection& bus, const char* method, const QVariantLi
 
 class FocusService::Endpoint final : public QDBusVirtualObject {
 public:
-    explicit Endpoint(FocusService& owner) : m_owner(owner) {}
+    explicit Endpoint(FocusService& owner) : owner_(owner) {}
 
     QString introspect(const QString&) const override {
         return QStringLiteral("<interface name=\"%1\"><method name=\"Activated\"><arg name=\"pid\" type=\"x\" "
@@ -33,7 +33,7 @@ public:
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != kFocusServiceInterface || message.member() != "Activated") return false;
-        const bool accepted = m_owner.Activated(message);
+        const bool accepted = owner_.Activated(message);
         QDBusConnection(connection).send(accepted ? message.createReply()
                                                   : message.createErrorReply(QDBusError::AccessDenied,
                                                                              "only the desktop reports the focus"));
@@ -41,28 +41,28 @@ public:
     }
 
 private:
-    FocusService& m_owner;
+    FocusService& owner_;
 };
 
 FocusService::FocusService(QDBusConnection bus, const QString& desktopService, QObject* parent)
-    : FocusSource(parent), m_bus(bus), m_desktopService(desktopService),
-      m_desktopWatcher(desktopService, bus, QDBusServiceWatcher::WatchForOwnerChange),
-      m_endpoint(new Endpoint(*this)) {
-    m_registered = m_bus.registerVirtualObject(kFocusServicePath, m_endpoint) && m_bus.registerService(kFocusServiceName);
-    if (!m_registered)
+    : FocusSource(parent), bus_(bus), desktopService_(desktopService),
+      desktopWatcher_(desktopService, bus, QDBusServiceWatcher::WatchForOwnerChange),
+      endpoint_(new Endpoint(*this)) {
+    registered_ = bus_.registerVirtualObject(kFocusServicePath, endpoint_) && bus_.registerService(kFocusServiceName);
+    if (!registered_)
         DebugOut("ForegroundProgram: cannot offer " + std::string(kFocusServiceName) + " on the session bus\n");
     // A desktop that quits or restarts reports nothing until it calls again.
-    connect(&m_desktopWatcher, &QDBusServiceWatcher::serviceUnregistered, this, &FocusService::Lost);
+    connect(&desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &FocusService::Lost);
 }
 
 FocusService::~FocusService() {
-    m_bus.unregisterService(kFocusServiceName);
-    m_bus.unregisterObject(kFocusServicePath);
-    delete m_endpoint;
+    bus_.unregisterService(kFocusServiceName);
+    bus_.unregisterObject(kFocusServicePath);
+    delete endpoint_;
 }
 
 bool FocusService::Activated(const QDBusMessage& call) {
-    if (call.arguments().isEmpty() || m_bus.interface()->serviceOwner(m_desktopService).value() != call.service())
+    if (call.arguments().isEmpty() || bus_.interface()->serviceOwner(desktopService_).value() != call.service())
         return false;
     const qint64 pid = call.arguments().first().toLongLong();
     Report(pid > 0 ? pid : 0);
@@ -70,33 +70,33 @@ bool FocusService::Activated(const QDBusMessage& call) {
 }
 
 KWinFocus::KWinFocus(QDBusConnection bus, const QString& scriptFolder, QObject* parent)
-    : FocusService(bus, kKWinService, parent), m_scriptPath(scriptFolder + "/kestrava-foreground.js") {
-    connect(&m_desktopWatcher, &QDBusServiceWatcher::serviceRegistered, this, &KWinFocus::LoadScript);
+    : FocusService(bus, kKWinService, parent), scriptPath_(scriptFolder + "/kestrava-foreground.js") {
+    connect(&desktopWatcher_, &QDBusServiceWatcher::serviceRegistered, this, &KWinFocus::LoadScript);
     LoadScript();
 }
 
 KWinFocus::~KWinFocus() {
-    if (m_loaded) CallKWin(m_bus, "unloadScript", {QString(kScriptPlugin)});
-    QFile::remove(m_scriptPath);
+    if (loaded_) CallKWin(bus_, "unloadScript", {QString(kScriptPlugin)});
+    QFile::remove(scriptPath_);
 }
 
 void KWinFocus::LoadScript() {
-    m_loaded = false;
+    loaded_ = false;
     if (!Registered()) return;
-    QFile::remove(m_scriptPath);
-    if (!QDir().mkpath(QFileInfo(m_scriptPath).path()) || !QFile::copy(kScriptResource, m_scriptPath)) {
-        DebugOut("ForegroundProgram: cannot write the KWin script to " + m_scriptPath.toStdString() + "\n");
+    QFile::remove(scriptPath_);
+    if (!QDir().mkpath(QFileInfo(scriptPath_).path()) || !QFile::copy(kScriptResource, scriptPath_)) {
+        DebugOut("ForegroundProgram: cannot write the KWin script to " + scriptPath_.toStdString() + "\n");
         return;
     }
-    CallKWin(m_bus, "unloadScript", {QString(kScriptPlugin)});  // left behind by a monitor that did not quit
-    const QDBusMessage id = CallKWin(m_bus, "loadScript", {m_scriptPath, QString(kScriptPlugin)});
+    CallKWin(bus_, "unloadScript", {QString(kScriptPlugin)});  // left behind by a monitor that did not quit
+    const QDBusMessage id = CallKWin(bus_, "loadScript", {scriptPath_, QString(kScriptPlugin)});
     if (id.type() != QDBusMessage::ReplyMessage || id.arguments().value(0).toInt() < 0) {
         DebugOut("ForegroundProgram: KWin did not load the script that reports the window in front (" +
                  id.errorMessage().toStdString() + "); only X11 programs can be told\n");
         return;
     }
-    CallKWin(m_bus, "start");
-    m_loaded = true;
+    CallKWin(bus_, "start");
+    loaded_ = true;
     DebugOut("ForegroundProgram: KWin runs the script that reports the window in front\n");
 }
 

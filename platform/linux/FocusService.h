@@ -24,19 +24,19 @@ public:
     FocusService(QDBusConnection bus, const QString& desktopService, QObject* parent = nullptr);
     ~FocusService() override;
 
-    bool Registered() const { return m_registered; }
+    bool Registered() const { return registered_; }
 
 protected:
-    QDBusConnection m_bus;
-    QString m_desktopService;
-    QDBusServiceWatcher m_desktopWatcher;
+    QDBusConnection bus_;
+    QString desktopService_;
+    QDBusServiceWatcher desktopWatcher_;
 
 private:
     class Endpoint;
     bool Activated(const QDBusMessage& call);
 
-    Endpoint* m_endpoint;
-    bool m_registered = false;
+    Endpoint* endpoint_;
+    bool registered_ = false;
 };
 
 // The same service, with KWin told to run the script that calls it; unloaded again on destruction.
@@ -46,13 +46,13 @@ public:
     KWinFocus(QDBusConnection bus, const QString& scriptFolder, QObject* parent = nullptr);
     ~KWinFocus() override;
 
-    bool ScriptLoaded() const { return m_loaded; }
+    bool ScriptLoaded() const { return loaded_; }
 
 private:
     void LoadScript();
 
-    QString m_scriptPath;
-    bool m_loaded = false;
+    QString scriptPath_;
+    bool loaded_ = false;
 };
 
 }  // namespace kestrava

@@ -10,30 +10,30 @@ class FocusSource : public QObject {
 public:
     using QObject::QObject;
 
-    bool Answering() const { return m_answering; }
+    bool Answering() const { return answering_; }
     // The focused window's process, 0 when no window has the focus; meaningful while Answering().
-    qint64 FocusedPid() const { return m_pid; }
+    qint64 FocusedPid() const { return pid_; }
 
 signals:
     void focusChanged();
 
 protected:
     void Report(qint64 pid) {
-        const bool news = !m_answering || pid != m_pid;
-        m_answering = true;
-        m_pid = pid;
+        const bool news = !answering_ || pid != pid_;
+        answering_ = true;
+        pid_ = pid;
         if (news) emit focusChanged();
     }
     void Lost() {
-        if (!m_answering) return;
-        m_answering = false;
-        m_pid = 0;
+        if (!answering_) return;
+        answering_ = false;
+        pid_ = 0;
         emit focusChanged();
     }
 
 private:
-    bool m_answering = false;
-    qint64 m_pid = 0;
+    bool answering_ = false;
+    qint64 pid_ = 0;
 };
 
 }  // namespace kestrava

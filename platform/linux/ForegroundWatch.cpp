@@ -42,21 +42,21 @@ ForegroundWatch::ForegroundWatch(const SessionSignals& session, QObject* parent)
     : ForegroundWatch(ChooseForegroundBackend(session), SourceFor(ChooseForegroundBackend(session), session), parent) {}
 
 ForegroundWatch::ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source, QObject* parent)
-    : QObject(parent), m_backend(source ? backend : ForegroundBackend::X11), m_source(std::move(source)) {
+    : QObject(parent), backend_(source ? backend : ForegroundBackend::X11), source_(std::move(source)) {
     Listen();
 }
 
 ForegroundWatch::~ForegroundWatch() = default;
 
 void ForegroundWatch::Listen() {
-    DebugOut(std::string("ForegroundProgram: backend ") + ForegroundBackendName(m_backend) + "\n");
-    if (m_source) connect(m_source.get(), &FocusSource::focusChanged, this, &ForegroundWatch::changed);
+    DebugOut(std::string("ForegroundProgram: backend ") + ForegroundBackendName(backend_) + "\n");
+    if (source_) connect(source_.get(), &FocusSource::focusChanged, this, &ForegroundWatch::changed);
 }
 
-bool ForegroundWatch::Answering() const { return m_source && m_source->Answering(); }
+bool ForegroundWatch::Answering() const { return source_ && source_->Answering(); }
 
 ForegroundProgramInfo ForegroundWatch::Current() const {
-    if (Answering()) return ForegroundProgramOf(m_source->FocusedPid());
+    if (Answering()) return ForegroundProgramOf(source_->FocusedPid());
     return ForegroundProgram();
 }
 

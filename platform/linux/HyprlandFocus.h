@@ -26,13 +26,13 @@ private:
     void ReadAnswer();
     void Gone();
 
-    QString m_folder;
-    UnixStream m_events;
-    UnixStream m_request;
-    QByteArray m_eventBuffer;
-    QByteArray m_answer;
-    bool m_askAgain = false;
-    QTimer m_retry;
+    QString folder_;
+    UnixStream events_;
+    UnixStream request_;
+    QByteArray eventBuffer_;
+    QByteArray answer_;
+    bool askAgain_ = false;
+    QTimer retry_;
 };
 
 }  // namespace kestrava

@@ -31,22 +31,22 @@ qint64 FocusedPidInTree(const QJsonObject& node) {
     return 0;
 }
 
-SwayFocus::SwayFocus(const QString& socketPath, QObject* parent) : FocusSource(parent), m_path(socketPath) {
-    m_retry.setInterval(kRetryMs);
-    m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, &SwayFocus::Connect);
-    connect(&m_socket, &UnixStream::readyRead, this, &SwayFocus::ReadMessages);
-    connect(&m_socket, &UnixStream::closed, this, &SwayFocus::Gone);
+SwayFocus::SwayFocus(const QString& socketPath, QObject* parent) : FocusSource(parent), path_(socketPath) {
+    retry_.setInterval(kRetryMs);
+    retry_.setSingleShot(true);
+    connect(&retry_, &QTimer::timeout, this, &SwayFocus::Connect);
+    connect(&socket_, &UnixStream::readyRead, this, &SwayFocus::ReadMessages);
+    connect(&socket_, &UnixStream::closed, this, &SwayFocus::Gone);
     Connect();
 }
 
 void SwayFocus::Connect() {
-    m_pending.clear();
-    if (!m_socket.Connect(m_path)) {
+    pending_.clear();
+    if (!socket_.Connect(path_)) {
         Gone();
         return;
     }
-    DebugOut("ForegroundProgram: following the focus through the sway IPC at " + m_path.toStdString() + "\n");
+    DebugOut("ForegroundProgram: following the focus through the sway IPC at " + path_.toStdString() + "\n");
     Send(kGetTree, {});
     Send(kSubscribe, R"(["window","workspace"])");
 }
@@ -55,23 +55,23 @@ void SwayFocus::Send(quint32 type, const QByteArray& payload) {
     QByteArray message(kMagic, kMagicLength);
     const quint32 header[2] = {static_cast<quint32>(payload.size()), type};
     message.append(reinterpret_cast<const char*>(header), sizeof(header));
-    m_socket.Write(message + payload);
+    socket_.Write(message + payload);
 }
 
 void SwayFocus::ReadMessages() {
-    m_pending += m_socket.ReadAll();
-    while (m_pending.size() >= kHeaderLength) {
+    pending_ += socket_.ReadAll();
+    while (pending_.size() >= kHeaderLength) {
         quint32 header[2];
-        std::memcpy(header, m_pending.constData() + kMagicLength, sizeof(header));
-        if (!m_pending.startsWith(kMagic) || header[0] > kLargestMessage) {
+        std::memcpy(header, pending_.constData() + kMagicLength, sizeof(header));
+        if (!pending_.startsWith(kMagic) || header[0] > kLargestMessage) {
             DebugOut("ForegroundProgram: the sway IPC sent something else than its messages\n");
-            m_socket.Close();
+            socket_.Close();
             Gone();
             return;
         }
-        if (m_pending.size() < kHeaderLength + static_cast<qsizetype>(header[0])) return;
-        Handle(header[1], m_pending.mid(kHeaderLength, header[0]));
-        m_pending.remove(0, kHeaderLength + header[0]);
+        if (pending_.size() < kHeaderLength + static_cast<qsizetype>(header[0])) return;
+        Handle(header[1], pending_.mid(kHeaderLength, header[0]));
+        pending_.remove(0, kHeaderLength + header[0]);
     }
 }
 
@@ -87,10 +87,10 @@ void SwayFocus::Handle(quint32 type, const QByteArray& payload) {
 }
 
 void SwayFocus::Gone() {
-    m_socket.Close();
+    socket_.Close();
     if (Answering()) DebugOut("ForegroundProgram: the sway IPC went away\n");
     Lost();
-    if (!m_retry.isActive()) m_retry.start();
+    if (!retry_.isActive()) retry_.start();
 }
 
 }  // namespace kestrava

@@ -25,10 +25,10 @@ private:
     void Handle(quint32 type, const QByteArray& payload);
     void Gone();
 
-    QString m_path;
-    UnixStream m_socket;
-    QByteArray m_pending;
-    QTimer m_retry;  // a restarted compositor is looked for again now and then, not in a loop
+    QString path_;
+    UnixStream socket_;
+    QByteArray pending_;
+    QTimer retry_;  // a restarted compositor is looked for again now and then, not in a loop
 };
 
 }  // namespace kestrava

@@ -18,22 +18,22 @@ bool UnixStream::Connect(const QString& path) {
     address.sun_family = AF_UNIX;
     if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof(address.sun_path)) return false;
     std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
-    m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0) return false;
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) return false;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         Close();
         return false;
     }
-    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &UnixStream::ReadSome);
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, &UnixStream::ReadSome);
     return true;
 }
 
 void UnixStream::Write(const QByteArray& bytes) {
     qsizetype done = 0;
-    while (m_fd >= 0 && done < bytes.size()) {
-        const ssize_t sent = send(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+    while (fd_ >= 0 && done < bytes.size()) {
+        const ssize_t sent = send(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
         if (sent > 0) {
             done += sent;
         } else if (errno != EINTR) {
@@ -44,28 +44,28 @@ void UnixStream::Write(const QByteArray& bytes) {
 
 QByteArray UnixStream::ReadAll() {
     QByteArray bytes;
-    bytes.swap(m_received);
+    bytes.swap(received_);
     return bytes;
 }
 
 void UnixStream::Close() {
-    m_notifier.reset();
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void UnixStream::ReadSome() {
     char buffer[16384];
     for (;;) {
-        const ssize_t got = recv(m_fd, buffer, sizeof(buffer), 0);
+        const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
         if (got > 0) {
-            m_received.append(buffer, got);
+            received_.append(buffer, got);
             continue;
         }
         if (got < 0 && errno == EINTR) continue;
         const bool ended = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        if (!m_received.isEmpty()) emit readyRead();
-        if (ended && m_fd >= 0) Broken();
+        if (!received_.isEmpty()) emit readyRead();
+        if (ended && fd_ >= 0) Broken();
         return;
     }
 }

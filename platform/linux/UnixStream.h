@@ -19,7 +19,7 @@ public:
 
     // Connects at once (a Unix socket accepts or refuses immediately); false when nobody listens.
     bool Connect(const QString& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return fd_ >= 0; }
     // Small messages only; a write that cannot be done at once closes the stream.
     void Write(const QByteArray& bytes);
     QByteArray ReadAll();
@@ -33,9 +33,9 @@ private:
     void ReadSome();
     void Broken();
 
-    int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    QByteArray m_received;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QByteArray received_;
 };
 
 }  // namespace kestrava
