@@ -16,7 +16,7 @@
 //   and blue are all 255). All pictures of one window have the same size.
 // - Section "SCREEN": Mask, Normal, Down, Over, Disabled (the main window "skin_Config.ini"
 //   names its disabled picture "Disable").
-// - Section "BUTTONPOS": "NUMBER=name,left,top,width,height[,more...],text"; see ButtonPos.h.
+// - Section "BUTTONPOS": "NUMBER=name,left,top,width,height[,more...],text"; see SkinButtonPos.h.
 
 #include <QHash>
 #include <QString>

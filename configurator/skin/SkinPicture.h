@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/SkinButtonPos.h"
 
 namespace kestrava {
 

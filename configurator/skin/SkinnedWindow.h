@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-#include "configurator/skin/BitmapBtn.h"
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/CBitmapBtn.h"
+#include "configurator/skin/SkinButtonPos.h"
 #include "configurator/skin/SkinFile.h"
 
 namespace kestrava {

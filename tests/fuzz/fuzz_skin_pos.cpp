@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/SkinButtonPos.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::u16string value;

@@ -12,7 +12,7 @@
 #include <QRegion>
 #include <QTemporaryDir>
 
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/SkinButtonPos.h"
 #include "configurator/skin/SkinFile.h"
 #include "configurator/skin/SkinPicture.h"
 #include "tests/skins/SkinSetExpectations.h"

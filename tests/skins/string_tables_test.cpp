@@ -7,7 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/SkinButtonPos.h"
 #include "configurator/skin/SkinFile.h"
 #include "configurator/skin/SkinPicture.h"
 #include "platform/text/StringTable.h"

@@ -1,4 +1,4 @@
-#include "configurator/skin/ExMenu.h"
+#include "configurator/skin/CExMenu.h"
 
 #include <gtest/gtest.h>
 

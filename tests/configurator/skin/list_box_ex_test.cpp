@@ -1,4 +1,4 @@
-#include "configurator/skin/ListBoxEx.h"
+#include "configurator/skin/CListBoxEx.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "configurator/skin/BitmapBtn.h"
+#include "configurator/skin/CBitmapBtn.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "configurator/skin/ButtonPos.h"
+#include "configurator/skin/SkinButtonPos.h"
 
 #include <algorithm>
 #include <limits>
