@@ -12,15 +12,13 @@ namespace {
 using namespace kestrava;
 
 // Four profiles with remapped keys and full macros: the heaviest realistic apply.
-std::unique_ptr<SettingsRecord> BusyRecord()
-{
+std::unique_ptr<SettingsRecord> BusyRecord() {
     auto record = std::make_unique<SettingsRecord>();
     std::memset(record.get(), 0, sizeof(SettingsRecord));
     for (int p = 0; p < kProfileCount; ++p) {
         ProfileBlock& profile = record->Profiles[p];
         std::memcpy(profile.standardkey, kDefaultKeyMatrix, kKeyMatrixSize);
-        for (int k = 45; k < 45 + 20; ++k)
-            profile.standardkey[k] = static_cast<uint8_t>(0x04 + (k + p) % 26);
+        for (int k = 45; k < 45 + 20; ++k) profile.standardkey[k] = static_cast<uint8_t>(0x04 + (k + p) % 26);
         const uint8_t kinds[kMacroKeyCount] = {3, 3, 2, 6, 9, 10};
         for (int key = 0; key < kMacroKeyCount; ++key) {
             MacroKeyInfo& entry = profile.MacroKeyInfo[key];
@@ -37,8 +35,7 @@ std::unique_ptr<SettingsRecord> BusyRecord()
     return record;
 }
 
-void BM_AllPayloadsOfFourProfiles(benchmark::State& state)
-{
+void BM_AllPayloadsOfFourProfiles(benchmark::State& state) {
     auto record = BusyRecord();
     for (auto _ : state) {
         for (int p = 0; p < kProfileCount; ++p) {
@@ -55,8 +52,7 @@ void BM_AllPayloadsOfFourProfiles(benchmark::State& state)
 }
 BENCHMARK(BM_AllPayloadsOfFourProfiles)->Unit(benchmark::kMicrosecond);
 
-void BM_KeyMatrixAndDefinedKeys(benchmark::State& state)
-{
+void BM_KeyMatrixAndDefinedKeys(benchmark::State& state) {
     auto record = BusyRecord();
     for (auto _ : state) {
         KeyMatrixBuild matrix = BuildKeyMatrix(record->Profiles[0]);
@@ -66,8 +62,7 @@ void BM_KeyMatrixAndDefinedKeys(benchmark::State& state)
 }
 BENCHMARK(BM_KeyMatrixAndDefinedKeys)->Unit(benchmark::kMicrosecond);
 
-void BM_FullMacroStream(benchmark::State& state)
-{
+void BM_FullMacroStream(benchmark::State& state) {
     auto record = BusyRecord();
     for (auto _ : state) {
         MacroKeyStream stream = BuildMacroKeyStream(record->Profiles[0], 0);

@@ -9,12 +9,12 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,7 +49,8 @@ void BM_PostAndReceive(benchmark::State& state) {
     kestrava::Endpoint endpoint;
     endpoint.Open("Kestrava");
     int received = 0;
-    QObject::connect(&endpoint, &kestrava::Endpoint::messageReceived, [&](quint32, quint64, qint64) { ++received; });
+    QObject::connect(&endpoint, &kestrava::Endpoint::messageReceived,
+                     [&](quint32, quint64, qint64) { ++received; });
     for (auto _ : state) {
         int before = received;
         kestrava::Post("Kestrava", kestrava::kWmApplyAllSetting, 3, 20);

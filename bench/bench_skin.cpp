@@ -16,7 +16,9 @@ namespace {
 const QString kSkinFolder = QStringLiteral(KESTRAVA_BIN_DIR "/Skins/");
 const QString kMainSkin = kSkinFolder + QStringLiteral("skin_Config.ini");
 
-bool HaveSkinSet() { return QFileInfo::exists(kMainSkin); }
+bool HaveSkinSet() {
+    return QFileInfo::exists(kMainSkin);
+}
 
 QImage SyntheticMask() {
     QImage mask(782, 368, QImage::Format_RGB32);
@@ -68,9 +70,12 @@ void BM_LoadMainWindowSkin(benchmark::State& state) {
     const QStringList keys = skin.Keys("BUTTONPOS");
     for (auto _ : state) {
         kestrava::SkinnedWindow window;
-        window.LoadWindowSkinFrom(kMainSkin, kSkinFolder, [&] {
-            for (const QString& key : keys) window.CreateSkinButton(key.toInt());
-        }, QStringLiteral("Disable"));
+        window.LoadWindowSkinFrom(
+            kMainSkin, kSkinFolder,
+            [&] {
+                for (const QString& key : keys) window.CreateSkinButton(key.toInt());
+            },
+            QStringLiteral("Disable"));
         benchmark::DoNotOptimize(window.Outline());
     }
     state.SetLabel(QStringLiteral("%1 buttons").arg(keys.size()).toStdString());

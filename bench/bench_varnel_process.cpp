@@ -21,7 +21,8 @@ namespace {
 using kestrava::testing::DesktopSession;
 
 std::string WindowName(xcb_connection_t* connection, xcb_window_t window) {
-    const auto cookie = xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
+    const auto cookie =
+        xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
     std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
         xcb_get_property_reply(connection, cookie, nullptr), &std::free);
     if (!reply) return {};
@@ -43,7 +44,8 @@ double TimeToMappedWindow(DesktopSession& desktop) {
     desktop.Start(DesktopSession::Bin("Varnel"), {});
     double elapsed = -1;
     while (elapsed < 0 && clock.elapsed() < 20000) {
-        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_wait_for_event(connection), &std::free);
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_wait_for_event(connection),
+                                                                         &std::free);
         if (!event) break;
         if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) continue;
         const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
@@ -64,7 +66,8 @@ void BM_VarnelProcessToMappedWindow(benchmark::State& state, bool monitorRunning
         desktop.StartKeyboard();
         if (monitorRunning) {
             desktop.Start(DesktopSession::Bin("Ostrum"), {});
-            kestrava::testing::WaitUntil([] { return kestrava::FindEndpoint(QStringLiteral("Kestrava Monitor")); });
+            kestrava::testing::WaitUntil(
+                [] { return kestrava::FindEndpoint(QStringLiteral("Kestrava Monitor")); });
         }
         const double ms = TimeToMappedWindow(desktop);
         if (ms < 0) {
@@ -74,8 +77,14 @@ void BM_VarnelProcessToMappedWindow(benchmark::State& state, bool monitorRunning
         state.SetIterationTime(ms / 1000.0);
     }
 }
-BENCHMARK_CAPTURE(BM_VarnelProcessToMappedWindow, warm, true)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK_CAPTURE(BM_VarnelProcessToMappedWindow, cold, false)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_VarnelProcessToMappedWindow, warm, true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_VarnelProcessToMappedWindow, cold, false)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace
 

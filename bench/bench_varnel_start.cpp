@@ -18,10 +18,10 @@
 namespace {
 
 class FirstPaint : public QObject {
-public:
+  public:
     bool painted = false;
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) painted = true;
         return false;
@@ -29,9 +29,11 @@ protected:
 };
 
 void BM_MainWindowToFirstPaint(benchmark::State& state) {
-    const auto root = std::filesystem::temp_directory_path() / ("kestrava-bench-" + std::to_string(::getpid()));
+    const auto root =
+        std::filesystem::temp_directory_path() / ("kestrava-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "run");
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     std::filesystem::create_directories(root / "settings" / "config");
     setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
     kestrava::SetProgramFolder(KESTRAVA_BIN_DIR);

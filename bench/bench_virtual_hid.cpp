@@ -1,11 +1,11 @@
 // One report's round trip through the virtual backend into kestrava-sim's keyboard and back:
 // what the virtual keyboard adds to each report of an apply run.
 
-#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
-#include "sim/VirtualHidServer.h"
+#include "protocol/KestravaProtocol.h"
 #include "sim/Firmware.h"
 #include "sim/SimKeyboard.h"
+#include "sim/VirtualHidServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,8 @@ struct ServedKeyboard {
         std::vector<HidCollectionInfo> list;
         backend->Enumerate(list);
         for (const auto& c : list)
-            if (c.usagePage == protocol::kFeatureUsagePage) feature = backend->Open(c.path, HidAccess::ReadWrite, nullptr);
+            if (c.usagePage == protocol::kFeatureUsagePage)
+                feature = backend->Open(c.path, HidAccess::ReadWrite, nullptr);
         if (!feature) std::abort();
     }
     ~ServedKeyboard() {

@@ -1,6 +1,7 @@
 // Helper of bench/settings_kill.sh. "save FOLDER" saves the settings as an Apply does (the five
 // files, then the macro library) again and again, each save marked with its own generation;
-// "load FOLDER" loads them as a program start does; "inspect FOLDER" prints what a kill left there: "torn N", "temp N", "mixed 0|1".
+// "load FOLDER" loads them as a program start does; "inspect FOLDER" prints what a kill left there: "torn N",
+// "temp N", "mixed 0|1".
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -35,7 +36,8 @@ constexpr int kMacros = 400;  // a library of about 250 KB, like a heavy user's
 
 // A file is whole when every blob it must hold reads back with its checksum.
 bool Whole(const IniDocument& file, const char* section, const std::string& key, std::size_t size) {
-    return file.LoadState() == IniLoadState::Loaded && file.CheckStruct(section, key, size) == IniStructState::Ok;
+    return file.LoadState() == IniLoadState::Loaded &&
+           file.CheckStruct(section, key, size) == IniStructState::Ok;
 }
 
 int Inspect(const std::string& folder) {
@@ -50,8 +52,10 @@ int Inspect(const std::string& folder) {
     for (int n = 0; n < kProfileCount; ++n) {
         const IniDocument profile = IniDocument::Load(ProfileFilePath(folder, n));
         if (profile.LoadState() == IniLoadState::Missing) continue;
-        if (!Whole(profile, "Setting", "apmLightInfo", sizeof(ProfileBlock::apmLightInfo))) ++torn;
-        else generations.insert(profile.GetInt("Setting", "iResponTime", -1));
+        if (!Whole(profile, "Setting", "apmLightInfo", sizeof(ProfileBlock::apmLightInfo)))
+            ++torn;
+        else
+            generations.insert(profile.GetInt("Setting", "iResponTime", -1));
     }
     const IniDocument macros = IniDocument::Load(MacroLibraryPath(folder));
     if (macros.LoadState() != IniLoadState::Missing &&

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--debug") == 0) kestrava::EnableDebugOutput(true);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
+    QApplication::setWindowIcon(
+        QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
     kestrava::Endpoint endpoint;
     if (kestrava::ClaimConfiguratorTitle(endpoint) == kestrava::TitleClaim::HandedOver) return 0;
     kestrava::VarnelOptions options;

@@ -20,7 +20,7 @@ struct DeviceChange {
 
 class DeviceNotifier : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DeviceNotifier(QObject* parent = nullptr);
     ~DeviceNotifier() override;
 
@@ -36,13 +36,13 @@ public:
     // them (and makes the descriptor quiet again). The descriptor stays the source's.
     void WatchSource(int fd, std::function<std::vector<DeviceChange>()> take);
 
-signals:
+  signals:
     // Each change gives one of the first two signals, then devicesChanged().
     void deviceArrived(const QString& name);
     void deviceRemoved(const QString& name);
     void devicesChanged();
 
-private:
+  private:
     void Report(const std::vector<DeviceChange>& changes);
 
     struct Source;

@@ -47,11 +47,16 @@ ForegroundBackend ChooseForegroundBackend(const SessionSignals& session) {
 
 const char* ForegroundBackendName(ForegroundBackend backend) {
     switch (backend) {
-        case ForegroundBackend::Sway: return "sway IPC";
-        case ForegroundBackend::Hyprland: return "Hyprland IPC";
-        case ForegroundBackend::KWin: return "KWin script";
-        case ForegroundBackend::GnomeShell: return "GNOME Shell extension";
-        case ForegroundBackend::X11: break;
+        case ForegroundBackend::Sway:
+            return "sway IPC";
+        case ForegroundBackend::Hyprland:
+            return "Hyprland IPC";
+        case ForegroundBackend::KWin:
+            return "KWin script";
+        case ForegroundBackend::GnomeShell:
+            return "GNOME Shell extension";
+        case ForegroundBackend::X11:
+            break;
     }
     return "X11 EWMH";
 }

@@ -15,11 +15,12 @@ class FocusSource;
 
 class ForegroundWatch : public QObject {
     Q_OBJECT
-public:
+  public:
     // Starts listening to the backend the session calls for, on the session bus where it needs one.
     explicit ForegroundWatch(const SessionSignals& session, QObject* parent = nullptr);
     // Listens to the given source; X11 when it is null.
-    ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source, QObject* parent = nullptr);
+    ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source,
+                    QObject* parent = nullptr);
     ~ForegroundWatch() override;
 
     ForegroundBackend Backend() const { return backend_; }
@@ -27,11 +28,11 @@ public:
     bool Answering() const;
     ForegroundProgramInfo Current() const;
 
-signals:
+  signals:
     // The compositor reported another window in front, or stopped answering.
     void changed();
 
-private:
+  private:
     void Listen();
 
     ForegroundBackend backend_;

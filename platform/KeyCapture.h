@@ -15,15 +15,15 @@ class QWidget;
 namespace kestrava {
 
 struct CapturedKey {
-    uint32_t scanCode = 0;   // set-1 scan code without the E0 prefix
-    bool extended = false;   // the key's scan code carries the E0 prefix
+    uint32_t scanCode = 0;  // set-1 scan code without the E0 prefix
+    bool extended = false;  // the key's scan code carries the E0 prefix
     bool released = false;
     uint64_t timestamp = 0;  // milliseconds, the window system's own time of the event
 };
 
 class KeyCapture : public QObject {
     Q_OBJECT
-public:
+  public:
     // Captures for window; the capture ends with Remove, with this object, or with the window.
     explicit KeyCapture(QWidget* window);
     ~KeyCapture() override;
@@ -39,13 +39,13 @@ public:
     // Whether this window system lets one window take the whole keyboard.
     static bool ExclusivePossible();
 
-signals:
+  signals:
     void KeyCaptured(kestrava::CapturedKey key);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     void TryGrab();
     void ReleaseGrab();
     bool IsOurs(QObject* watched) const;

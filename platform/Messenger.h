@@ -31,7 +31,7 @@ bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lPara
 // the order they were posted; they are taken in while that thread is busy, so none is lost.
 class Endpoint : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Endpoint(QObject* parent = nullptr);
     ~Endpoint() override;
 
@@ -42,10 +42,10 @@ public:
     bool IsOpen() const;
     QString Title() const;
 
-signals:
+  signals:
     void messageReceived(quint32 message, quint64 wParam, qint64 lParam);
 
-private:
+  private:
     struct Socket;
     static constexpr int kMaxWaiting = 100000;
 

@@ -12,7 +12,7 @@ namespace kestrava {
 
 class SessionEvents : public QObject {
     Q_OBJECT
-public:
+  public:
     // Watches the system bus; without one it writes a debug line and never signals.
     explicit SessionEvents(QObject* parent = nullptr);
     // Watches the given bus (tests run a stand-in login manager on a private bus).
@@ -22,17 +22,17 @@ public:
     // The object path of this process's session once it has been found, else empty.
     QString SessionPath() const { return sessionPath_; }
 
-signals:
+  signals:
     void resumed();
     void consoleConnected();
     void consoleDisconnected();
 
-private slots:
+  private slots:
     void OnPrepareForSleep(bool sleeping);
     void OnSessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                     const QStringList& invalidated);
 
-private:
+  private:
     void Start();
     void FindSession();
     void AskForSession(const QString& method, const QVariant& argument, bool byPid);

@@ -11,7 +11,7 @@
 namespace kestrava {
 
 class SharedSettingsBlock {
-public:
+  public:
     enum class OpenResult {
         Opened,
         Absent,     // no block offered (or its lock is missing)
@@ -37,7 +37,7 @@ public:
     bool Read(std::span<std::byte> record);
     bool Write(std::span<const std::byte> record);
 
-private:
+  private:
     void Close();
     bool Lock();
     void Unlock();

@@ -7,7 +7,7 @@
 namespace kestrava {
 
 class SingleInstance {
-public:
+  public:
     enum class State {
         First,        // this process holds the name
         Another,      // another holder of the name is running
@@ -22,7 +22,7 @@ public:
     State GetState() const { return state_; }
     bool IsFirst() const { return state_ == State::First; }
 
-private:
+  private:
     int fd_ = -1;
     State state_ = State::Unavailable;
 };

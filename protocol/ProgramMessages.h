@@ -8,11 +8,12 @@
 namespace kestrava {
 
 // Message numbers.
-constexpr uint32_t kWmQuit = 0x0012;              // closes the receiving program
-constexpr uint32_t kWmHookedKey = 0x040A;         // WM_USER + 10: captured key, inside the configurator
-constexpr uint32_t kWmApplyAllSetting = 1224;     // WM_USER + 200: every request and notification
-constexpr uint32_t kWmTaskbarUnpin = 10023;       // asks the monitor to remove the pin; any sender
-constexpr uint32_t kWmShowConfigurator = 0x8001;  // WM_APP + 1: a later start asks the running one to the front
+constexpr uint32_t kWmQuit = 0x0012;           // closes the receiving program
+constexpr uint32_t kWmHookedKey = 0x040A;      // WM_USER + 10: captured key, inside the configurator
+constexpr uint32_t kWmApplyAllSetting = 1224;  // WM_USER + 200: every request and notification
+constexpr uint32_t kWmTaskbarUnpin = 10023;    // asks the monitor to remove the pin; any sender
+constexpr uint32_t kWmShowConfigurator =
+    0x8001;  // WM_APP + 1: a later start asks the running one to the front
 
 // wParam of kWmApplyAllSetting to the monitor; the apply modes are also the wParam of the
 // waiting dialog's kStartApplying.

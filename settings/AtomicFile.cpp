@@ -94,7 +94,8 @@ bool AtomicFileSet::Commit(const std::filesystem::path& record) {
     return all;
 }
 
-void FinishInterruptedSet(const std::filesystem::path& record, const std::vector<std::filesystem::path>& targets) {
+void FinishInterruptedSet(const std::filesystem::path& record,
+                          const std::vector<std::filesystem::path>& targets) {
     std::ifstream in(record);
     if (!in) return;
     std::set<std::filesystem::path> listed;

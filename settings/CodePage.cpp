@@ -34,11 +34,20 @@ constexpr CodePage DoubleByte(int number, const char16_t* single, const DoubleBy
 }
 
 constexpr CodePage kPages[] = {
-    {874, kPage874High},   {1250, kPage1250High}, {1251, kPage1251High}, {1252, kPage1252High},
-    {1253, kPage1253High}, {1254, kPage1254High}, {1255, kPage1255High}, {1256, kPage1256High},
-    {1257, kPage1257High}, {1258, kPage1258High},
-    DoubleByte(932, kPage932Single, kPage932Rows), DoubleByte(936, kPage936Single, kPage936Rows),
-    DoubleByte(949, kPage949Single, kPage949Rows), DoubleByte(950, kPage950Single, kPage950Rows),
+    {874, kPage874High},
+    {1250, kPage1250High},
+    {1251, kPage1251High},
+    {1252, kPage1252High},
+    {1253, kPage1253High},
+    {1254, kPage1254High},
+    {1255, kPage1255High},
+    {1256, kPage1256High},
+    {1257, kPage1257High},
+    {1258, kPage1258High},
+    DoubleByte(932, kPage932Single, kPage932Rows),
+    DoubleByte(936, kPage936Single, kPage936Rows),
+    DoubleByte(949, kPage949Single, kPage949Rows),
+    DoubleByte(950, kPage950Single, kPage950Rows),
 };
 
 const CodePage& PageOf(int number) {
@@ -80,15 +89,16 @@ struct LocaleCodePage {
 
 // Longest prefix first where a territory or script changes the page.
 constexpr LocaleCodePage kLocales[] = {
-    {"zh_TW", 950}, {"zh_HK", 950}, {"zh_MO", 950}, {"zh", 936}, {"ja", 932}, {"ko", 949},
-    {"th", 874},    {"vi", 1258},   {"el", 1253},   {"he", 1255}, {"iw", 1255}, {"yi", 1255},
-    {"ar", 1256},   {"fa", 1256},   {"ur", 1256},   {"ug", 1256}, {"et", 1257}, {"lv", 1257},
-    {"lt", 1257},   {"tr", 1254},   {"az@cyrillic", 1251}, {"az", 1254}, {"uz@cyrillic", 1251},
-    {"uz", 1254},   {"sr@latin", 1250}, {"sr", 1251}, {"ru", 1251}, {"uk", 1251}, {"be", 1251},
-    {"bg", 1251},   {"mk", 1251},   {"kk", 1251},   {"ky", 1251}, {"tt", 1251}, {"mn", 1251},
-    {"ba", 1251},   {"tg", 1251},   {"sah", 1251},  {"cs", 1250}, {"sk", 1250}, {"pl", 1250},
-    {"hu", 1250},   {"ro", 1250},   {"hr", 1250},   {"sl", 1250}, {"sq", 1250}, {"bs", 1250},
-    {"hsb", 1250},  {"dsb", 1250},  {"tk", 1250},
+    {"zh_TW", 950},        {"zh_HK", 950}, {"zh_MO", 950},        {"zh", 936},   {"ja", 932},
+    {"ko", 949},           {"th", 874},    {"vi", 1258},          {"el", 1253},  {"he", 1255},
+    {"iw", 1255},          {"yi", 1255},   {"ar", 1256},          {"fa", 1256},  {"ur", 1256},
+    {"ug", 1256},          {"et", 1257},   {"lv", 1257},          {"lt", 1257},  {"tr", 1254},
+    {"az@cyrillic", 1251}, {"az", 1254},   {"uz@cyrillic", 1251}, {"uz", 1254},  {"sr@latin", 1250},
+    {"sr", 1251},          {"ru", 1251},   {"uk", 1251},          {"be", 1251},  {"bg", 1251},
+    {"mk", 1251},          {"kk", 1251},   {"ky", 1251},          {"tt", 1251},  {"mn", 1251},
+    {"ba", 1251},          {"tg", 1251},   {"sah", 1251},         {"cs", 1250},  {"sk", 1250},
+    {"pl", 1250},          {"hu", 1250},   {"ro", 1250},          {"hr", 1250},  {"sl", 1250},
+    {"sq", 1250},          {"bs", 1250},   {"hsb", 1250},         {"dsb", 1250}, {"tk", 1250},
 };
 
 }  // namespace

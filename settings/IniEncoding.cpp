@@ -230,7 +230,8 @@ void AppendIniText(std::string& out, std::u16string_view text, IniEncoding encod
                 const std::size_t at = out.size();
                 if (u < 0x80) {
                     out.push_back(static_cast<char>(u));
-                } else if (encoding != IniEncoding::Ansi || !EncodeCodePage(std::u16string_view(&u, 1), codePage, out)) {
+                } else if (encoding != IniEncoding::Ansi ||
+                           !EncodeCodePage(std::u16string_view(&u, 1), codePage, out)) {
                     out.resize(at);
                     out.push_back('?');
                 }

@@ -229,7 +229,8 @@ IniDocument IniDocument::Parse(std::string_view bytes, int codePage) {
     doc.codePage_ = codePage;
     doc.encoding_ = DetectIniEncoding(bytes);
     if (doc.encoding_ == IniEncoding::Ascii || doc.encoding_ == IniEncoding::Ansi) {
-        ForEachLine(bytes, [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text, codePage)); });
+        ForEachLine(bytes,
+                    [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text, codePage)); });
         return doc;
     }
     const DecodedIniText decoded = DecodeIniBytes(bytes, codePage);

@@ -160,7 +160,8 @@ bool WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 
 // Completes the renames of a set whose commit record a crash left (each of the targets the
 // record lists whose complete temporary file is still there), then removes the record.
-void FinishInterruptedSet(const std::filesystem::path& record, const std::vector<std::filesystem::path>& targets);
+void FinishInterruptedSet(const std::filesystem::path& record,
+                          const std::vector<std::filesystem::path>& targets);
 
 // What a save killed half-way left under the target's temporary name, unless a live save holds it.
 void RemoveStaleTemporaryFile(const std::filesystem::path& target);

@@ -42,9 +42,9 @@ bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& 
 // what saves killed half-way left beside config.ini, the profiles and the macro library.
 void RemoveStaleTemporaryFiles(const std::string& folder);
 
-// Removes stale temporary files, then reads config.ini and the four profile files; a missing profile file gives that profile its
-// defaults. Each profile read is also stored as the "Default%d" blob in config.ini, which is
-// then written once. The change flags are not touched. Always succeeds.
+// Removes stale temporary files, then reads config.ini and the four profile files; a missing profile file
+// gives that profile its defaults. Each profile read is also stored as the "Default%d" blob in config.ini,
+// which is then written once. The change flags are not touched. Always succeeds.
 bool LoadAllSettings(SettingsRecord& record);
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder);
 

@@ -8,9 +8,9 @@
 namespace kestrava {
 
 constexpr int kProfileCount = 4;
-constexpr int kFlagRows = 5;           // per-profile flag arrays carry one row that belongs to no profile
-constexpr int kMacroEntryCount = 32;   // programmable-key entries per profile
-constexpr int kMacroKeyCount = 6;      // entries 0..5 are the keyboard's macro keys
+constexpr int kFlagRows = 5;          // per-profile flag arrays carry one row that belongs to no profile
+constexpr int kMacroEntryCount = 32;  // programmable-key entries per profile
+constexpr int kMacroKeyCount = 6;     // entries 0..5 are the keyboard's macro keys
 constexpr int kMaxMacroEvents = 50;
 constexpr int kKeyMatrixSize = 114;
 constexpr int kProfileNameUnits = 250;

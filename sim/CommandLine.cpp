@@ -1,8 +1,8 @@
 #include "sim/CommandLine.h"
 
 #include "platform/hid/linux/FrameSocket.h"
-#include "sim/VirtualHidServer.h"
 #include "sim/SimKeyboard.h"
+#include "sim/VirtualHidServer.h"
 
 #include <atomic>
 #include <csignal>
@@ -12,7 +12,9 @@ namespace {
 
 std::atomic<bool> stopServing{false};
 
-void OnStopSignal(int) { stopServing.store(true); }
+void OnStopSignal(int) {
+    stopServing.store(true);
+}
 
 // Takes "--socket PATH" out of args; false when PATH is missing.
 bool TakeSocketOption(std::vector<std::string>& args, std::string* path) {
@@ -26,7 +28,8 @@ bool TakeSocketOption(std::vector<std::string>& args, std::string* path) {
     return true;
 }
 
-bool ParseServeFaults(const std::vector<std::string>& args, Faults* faults, bool* startUnplugged, std::ostream& err) {
+bool ParseServeFaults(const std::vector<std::string>& args, Faults* faults, bool* startUnplugged,
+                      std::ostream& err) {
     std::string error;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--unplugged") {
@@ -41,7 +44,8 @@ bool ParseServeFaults(const std::vector<std::string>& args, Faults* faults, bool
     return true;
 }
 
-int Serve(const std::vector<std::string>& args, const std::string& socketPath, std::ostream& out, std::ostream& err) {
+int Serve(const std::vector<std::string>& args, const std::string& socketPath, std::ostream& out,
+          std::ostream& err) {
     Faults faults;
     bool startUnplugged = false;
     if (!ParseServeFaults(args, &faults, &startUnplugged, err)) return 2;
@@ -68,7 +72,8 @@ int Serve(const std::vector<std::string>& args, const std::string& socketPath, s
     return 0;
 }
 
-int Control(const std::vector<std::string>& args, const std::string& socketPath, std::ostream& out, std::ostream& err) {
+int Control(const std::vector<std::string>& args, const std::string& socketPath, std::ostream& out,
+            std::ostream& err) {
     std::string command;
     for (const auto& a : args) command += (command.empty() ? "" : " ") + a;
     std::string reply;

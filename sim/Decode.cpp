@@ -20,7 +20,9 @@ Action SlotAction(const ProfileState& profile, size_t slot) {
     return a;
 }
 
-bool IsSlotReference(const Action& a) { return a[0] == 0x12 && a[1] == 0x03 && a[3] == 0 && a[2] < kDefinedSlots; }
+bool IsSlotReference(const Action& a) {
+    return a[0] == 0x12 && a[1] == 0x03 && a[3] == 0 && a[2] < kDefinedSlots;
+}
 
 std::string Format(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
     char text[96];
@@ -35,7 +37,7 @@ bool IsMacroCell(size_t cell) {
 // Reads the event area of a stream by backtracking over the few ways a byte may be read;
 // failures are remembered so the search stays linear in the area's length.
 class EventParser {
-public:
+  public:
     explicit EventParser(std::span<const uint8_t> area) : area_(area) {}
 
     bool Parse(std::vector<MacroEvent>& events, bool& truncated) {
@@ -45,9 +47,10 @@ public:
         return ok;
     }
 
-private:
+  private:
     bool RestIsZero(size_t pos) const {
-        return std::all_of(area_.begin() + std::min(pos, area_.size()), area_.end(), [](uint8_t b) { return b == 0; });
+        return std::all_of(area_.begin() + std::min(pos, area_.size()), area_.end(),
+                           [](uint8_t b) { return b == 0; });
     }
 
     // pos: next byte; markerDue: the previous event had no delay; lastPress: the previous event's kind.
@@ -70,7 +73,8 @@ private:
         if (at + 4 < area_.size() + 0 && area_[at] == 0x00 && area_[at + 1] == 0x03) {
             int delay = ((area_[at + 2] << 8) | area_[at + 3]) * 100 + (area_[at + 4] & 0x7F);
             bool press = (area_[at + 4] & 0x80) != 0;
-            if (delay >= 1270 && (marked == -1 || marked == int(press)) && Try(at + 5, false, {press, code, delay}))
+            if (delay >= 1270 && (marked == -1 || marked == int(press)) &&
+                Try(at + 5, false, {press, code, delay}))
                 return true;
         }
         // No delay: the next event carries a marker.
@@ -113,14 +117,14 @@ private:
 
 std::string DescribeAction(const Action& a) {
     if (a == Action{}) return "nothing";
-    if (a[0] == 0x00 && a[1] == 0x00 && a[3] == 0x00) return "key " + UsageName(a[2]) + Format(" (usage 0x%02x)", a[2]);
+    if (a[0] == 0x00 && a[1] == 0x00 && a[3] == 0x00)
+        return "key " + UsageName(a[2]) + Format(" (usage 0x%02x)", a[2]);
     if (a[0] == 0x03 && a[1] == 0x00) return Format("consumer 0x%04x", unsigned(a[3] << 8 | a[2]));
     if (IsSlotReference(a)) return Format("slot %u", a[2]);
     if (a[0] == 0x0F && a[1] == 0x00 && a[3] == 0x00)
         return Format("macro stream %u (profile %u, macro key %u)", a[2], a[2] / 6u, a[2] % 6u);
     if (a[0] == 0x0F && a[1] == 0x80 && a[3] == 0x00) return Format("macro key %u", a[2]);
-    if (a[0] == 0x13 && a[1] == 0x03)
-        return "key " + UsageName(a[3]) + " paired with " + UsageName(a[2]);
+    if (a[0] == 0x13 && a[1] == 0x03) return "key " + UsageName(a[3]) + " paired with " + UsageName(a[2]);
     return Format("built-in %02x %02x %02x", a[0], a[1], a[2]) + Format(" %02x", a[3]);
 }
 

@@ -20,11 +20,11 @@ std::string DescribeAction(const Action& action);
 struct KeyRemap {
     int cell = 0;
     uint8_t virtualKey = 0;
-    std::string key;        // the physical key's name
-    Action cellAction{};    // what the key matrix holds for the cell
-    int slot = -1;          // defined-key slot it points to, -1 when it points to none
-    Action action{};        // what the key does: the slot's action, else the cell action
-    std::string sends;      // DescribeAction(action)
+    std::string key;      // the physical key's name
+    Action cellAction{};  // what the key matrix holds for the cell
+    int slot = -1;        // defined-key slot it points to, -1 when it points to none
+    Action action{};      // what the key does: the slot's action, else the cell action
+    std::string sends;    // DescribeAction(action)
 };
 
 // A macro key: its cell, slot and the slot's action.

@@ -23,16 +23,26 @@ std::string Hex2(unsigned value) {
 
 const char* CommandName(uint8_t code) {
     switch (code) {
-    case proto::kCmdSelectProfile: return "SelectProfile";
-    case proto::kCmdLinkStart: return "LinkStart";
-    case proto::kCmdSetLightEffect: return "SetLightEffect";
-    case proto::kCmdSetKeyMatrix: return "SetKeyMatrix";
-    case proto::kCmdSetDefineKeymatrix: return "SetDefineKeymatrix";
-    case proto::kCmdSetTKeyMacro2KB: return "SetTKeyMacro2KB";
-    case proto::kCmdSetReportRate: return "SetReportRate";
-    case proto::kCmdGetFwVersion: return "GetFwVersion";
-    case proto::kCmdReadCurProfile: return "ReadCurProfile";
-    default: return nullptr;
+        case proto::kCmdSelectProfile:
+            return "SelectProfile";
+        case proto::kCmdLinkStart:
+            return "LinkStart";
+        case proto::kCmdSetLightEffect:
+            return "SetLightEffect";
+        case proto::kCmdSetKeyMatrix:
+            return "SetKeyMatrix";
+        case proto::kCmdSetDefineKeymatrix:
+            return "SetDefineKeymatrix";
+        case proto::kCmdSetTKeyMacro2KB:
+            return "SetTKeyMacro2KB";
+        case proto::kCmdSetReportRate:
+            return "SetReportRate";
+        case proto::kCmdGetFwVersion:
+            return "GetFwVersion";
+        case proto::kCmdReadCurProfile:
+            return "ReadCurProfile";
+        default:
+            return nullptr;
     }
 }
 
@@ -76,7 +86,9 @@ std::string HexBytes(std::span<const uint8_t> bytes) {
     return text;
 }
 
-Firmware::Firmware(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyMs)) { origin_ = clock_(); }
+Firmware::Firmware(Clock clock) : clock_(clock ? std::move(clock) : Clock(SteadyMs)) {
+    origin_ = clock_();
+}
 
 void Firmware::Reset() {
     int refused = state_.refusedPeers;
@@ -142,8 +154,9 @@ void Firmware::DiscardTransfer() {
 
 void Firmware::AbortTransfer(const std::string& why) {
     if (!transfer_) return;
-    NoteError(std::string(CommandName(transfer_->code)) + " header announced " + std::to_string(transfer_->announced) +
-              " data reports, " + std::to_string(transfer_->received) + " came before " + why);
+    NoteError(std::string(CommandName(transfer_->code)) + " header announced " +
+              std::to_string(transfer_->announced) + " data reports, " + std::to_string(transfer_->received) +
+              " came before " + why);
     transfer_.reset();
 }
 
@@ -167,43 +180,43 @@ bool Firmware::SetFeature(std::span<const uint8_t> report) {
 
 bool Firmware::RunCommand(const std::array<uint8_t, 8>& r, std::string* why) {
     switch (r[0]) {
-    case proto::kCmdSelectProfile:
-        if (!InRange(r, 1, 3, "profile", why) || !OthersZero(r, {1}, why)) return false;
-        state_.activeProfile = r[1];
-        return true;
-    case proto::kCmdLinkStart:
-        if (r[1] != 0xFF || r[2] != 0x10 || r[3] != 0x01 || !OthersZero(r, {1, 2, 3}, why)) {
-            if (why->empty()) *why = "LinkStart: parameters are not ff 10 01";
+        case proto::kCmdSelectProfile:
+            if (!InRange(r, 1, 3, "profile", why) || !OthersZero(r, {1}, why)) return false;
+            state_.activeProfile = r[1];
+            return true;
+        case proto::kCmdLinkStart:
+            if (r[1] != 0xFF || r[2] != 0x10 || r[3] != 0x01 || !OthersZero(r, {1, 2, 3}, why)) {
+                if (why->empty()) *why = "LinkStart: parameters are not ff 10 01";
+                return false;
+            }
+            ++state_.linkStarts;
+            return true;
+        case proto::kCmdSetLightEffect:
+            if (!InRange(r, 1, 3, "profile", why) || !InRange(r, 3, 4, "level", why) ||
+                !InRange(r, 5, 2, "effect", why) || !OthersZero(r, {1, 3, 5}, why))
+                return false;
+            state_.profiles[r[1]].lighting = {r[3], r[5]};
+            return true;
+        case proto::kCmdSetKeyMatrix:
+        case proto::kCmdSetDefineKeymatrix:
+        case proto::kCmdSetTKeyMacro2KB:
+            return StartTransfer(r, why);
+        case proto::kCmdSetReportRate:
+            if (!OthersZero(r, {2, 3}, why)) return false;
+            state_.reportRate = r[2];
+            state_.responseTime = r[3];
+            return true;
+        case proto::kCmdGetFwVersion:
+            if (!OthersZero(r, {}, why)) return false;
+            answer_ = Answer{{r[0], state_.firmwareMajor, state_.firmwareMinor, 0, 0, 0, 0, 0}};
+            return true;
+        case proto::kCmdReadCurProfile:
+            if (!OthersZero(r, {}, why)) return false;
+            answer_ = Answer{{r[0], uint8_t(state_.activeProfile), 0, 0, 0, 0, 0, 0}};
+            return true;
+        default:
+            *why = "unknown command " + Hex2(r[0]);
             return false;
-        }
-        ++state_.linkStarts;
-        return true;
-    case proto::kCmdSetLightEffect:
-        if (!InRange(r, 1, 3, "profile", why) || !InRange(r, 3, 4, "level", why) ||
-            !InRange(r, 5, 2, "effect", why) || !OthersZero(r, {1, 3, 5}, why))
-            return false;
-        state_.profiles[r[1]].lighting = {r[3], r[5]};
-        return true;
-    case proto::kCmdSetKeyMatrix:
-    case proto::kCmdSetDefineKeymatrix:
-    case proto::kCmdSetTKeyMacro2KB:
-        return StartTransfer(r, why);
-    case proto::kCmdSetReportRate:
-        if (!OthersZero(r, {2, 3}, why)) return false;
-        state_.reportRate = r[2];
-        state_.responseTime = r[3];
-        return true;
-    case proto::kCmdGetFwVersion:
-        if (!OthersZero(r, {}, why)) return false;
-        answer_ = Answer{{r[0], state_.firmwareMajor, state_.firmwareMinor, 0, 0, 0, 0, 0}};
-        return true;
-    case proto::kCmdReadCurProfile:
-        if (!OthersZero(r, {}, why)) return false;
-        answer_ = Answer{{r[0], uint8_t(state_.activeProfile), 0, 0, 0, 0, 0, 0}};
-        return true;
-    default:
-        *why = "unknown command " + Hex2(r[0]);
-        return false;
     }
 }
 
@@ -225,8 +238,8 @@ bool Firmware::StartTransfer(const std::array<uint8_t, 8>& r, std::string* why) 
         t.announced = matrix ? proto::kKeyMatrixReports : proto::kDefinedKeyReports;
     }
     if (r[3] != t.announced) {
-        *why = std::string(CommandName(r[0])) + ": header announces " + std::to_string(r[3]) + " data reports, not " +
-               std::to_string(t.announced);
+        *why = std::string(CommandName(r[0])) + ": header announces " + std::to_string(r[3]) +
+               " data reports, not " + std::to_string(t.announced);
         return false;
     }
     transfer_ = std::move(t);
@@ -276,27 +289,30 @@ void Firmware::FinishTransfer() {
     ProfileState& p = state_.profiles[t.profile];
     ++state_.commandCounts[std::string(CommandName(t.code)) + " data"];
     switch (t.kind) {
-    case Payload::KeyMatrix:
-        std::copy_n(t.bytes.begin(), kKeyMatrixBytes, p.keyMatrix.begin());
-        p.keyMatrixReceived = true;
-        break;
-    case Payload::DefinedKeys:
-        std::copy_n(t.bytes.begin(), kDefinedKeyBytes, p.definedKeys.begin());
-        p.definedKeysReceived = true;
-        break;
-    case Payload::MacroStream:
-        std::copy_n(t.bytes.begin(), kMacroStreamBytes, p.macroStreams[t.macroKey].begin());
-        p.macroStreamReceived[t.macroKey] = true;
-        break;
+        case Payload::KeyMatrix:
+            std::copy_n(t.bytes.begin(), kKeyMatrixBytes, p.keyMatrix.begin());
+            p.keyMatrixReceived = true;
+            break;
+        case Payload::DefinedKeys:
+            std::copy_n(t.bytes.begin(), kDefinedKeyBytes, p.definedKeys.begin());
+            p.definedKeysReceived = true;
+            break;
+        case Payload::MacroStream:
+            std::copy_n(t.bytes.begin(), kMacroStreamBytes, p.macroStreams[t.macroKey].begin());
+            p.macroStreamReceived[t.macroKey] = true;
+            break;
     }
     transfer_.reset();
 }
 
-bool Firmware::RefuseOnCollection(const std::string& kind, std::span<const uint8_t> report, const std::string& why) {
+bool Firmware::RefuseOnCollection(const std::string& kind, std::span<const uint8_t> report,
+                                  const std::string& why) {
     return Refuse(Record(kind, report), why);
 }
 
-void Firmware::RecordInput(std::span<const uint8_t> report) { Record("input", report); }
+void Firmware::RecordInput(std::span<const uint8_t> report) {
+    Record("input", report);
+}
 
 std::vector<uint8_t> Firmware::PressProfileKey(uint8_t profile) {
     if (profile < kProfiles) state_.activeProfile = profile;

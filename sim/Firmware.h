@@ -55,10 +55,10 @@ struct KeyboardState {
 };
 
 struct RecordedReport {
-    double timeMs = 0;   // since the keyboard started or was reset
-    std::string kind;    // "feature", "get", "output", "input"
+    double timeMs = 0;  // since the keyboard started or was reset
+    std::string kind;   // "feature", "get", "output", "input"
     std::vector<uint8_t> bytes;
-    std::string outcome; // "ok", "dropped", "unanswered" or "refused: why"
+    std::string outcome;  // "ok", "dropped", "unanswered" or "refused: why"
 };
 
 struct Faults {
@@ -69,7 +69,7 @@ struct Faults {
 };
 
 class Firmware {
-public:
+  public:
     using Clock = std::function<double()>;  // milliseconds, any origin
     explicit Firmware(Clock clock = {});
 
@@ -100,7 +100,7 @@ public:
     const KeyboardState& State() const { return state_; }
     const std::deque<RecordedReport>& Reports() const { return reports_; }
 
-private:
+  private:
     enum class Payload { KeyMatrix, DefinedKeys, MacroStream };
     struct Transfer {
         Payload kind = Payload::KeyMatrix;

@@ -44,7 +44,8 @@ bool ParseHex(const std::string& text, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 bool ParseCount(const std::string& text, long most, long* value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     long v = std::strtol(text.c_str(), nullptr, 10);
     if (v > most) return false;
     *value = v;
@@ -191,12 +192,18 @@ bool ApplyFaultOption(const std::vector<std::string>& words, size_t& i, Faults& 
         *error = w + " needs a count";
         return false;
     }
-    if (w == "--no-answer") faults.noAnswer = true;
-    else if (w == "--answer") faults.noAnswer = false;
-    else if (w == "--clear") faults = Faults{};
-    else if (w == "--drop") faults.dropCount = int(n);
-    else if (w == "--drop-skip") faults.dropSkip = int(n);
-    else if (w == "--unplug-after") faults.unplugAfter = n > 0 ? int(n) : -1;
+    if (w == "--no-answer")
+        faults.noAnswer = true;
+    else if (w == "--answer")
+        faults.noAnswer = false;
+    else if (w == "--clear")
+        faults = Faults{};
+    else if (w == "--drop")
+        faults.dropCount = int(n);
+    else if (w == "--drop-skip")
+        faults.dropSkip = int(n);
+    else if (w == "--unplug-after")
+        faults.unplugAfter = n > 0 ? int(n) : -1;
     else {
         *error = "unknown fault option " + w;
         return false;

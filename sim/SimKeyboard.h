@@ -2,8 +2,8 @@
 // The virtual keyboard as the socket server sees it: two collections, plug state, the firmware,
 // and the control commands of the kestrava-sim command line.
 
-#include "sim/VirtualHidServer.h"
 #include "sim/Firmware.h"
+#include "sim/VirtualHidServer.h"
 
 #include <ostream>
 #include <string>
@@ -12,7 +12,7 @@
 namespace kestrava::sim {
 
 class SimKeyboard : public VirtualKeyboard {
-public:
+  public:
     explicit SimKeyboard(Firmware::Clock clock = {});
 
     bool Plugged() const override { return plugged_; }
@@ -22,7 +22,8 @@ public:
     bool GetFeature(uint8_t collection, std::span<uint8_t> report) override;
     bool Write(uint8_t collection, std::span<const uint8_t> report) override;
     // Commands: "state [--json] [--no-reports]", "press-profile N", "send-input HEX", "unplug",
-    // "plug", "reset", "fault [--no-answer] [--answer] [--drop N] [--drop-skip N] [--unplug-after N] [--clear]".
+    // "plug", "reset", "fault [--no-answer] [--answer] [--drop N] [--drop-skip N] [--unplug-after N]
+    // [--clear]".
     std::string Control(std::string_view command, bool* accepted) override;
     std::vector<VirtualKeyboardEvent> TakeEvents() override;
     void PeerRefused() override { firmware_.CountRefusedPeer(); }
@@ -34,7 +35,7 @@ public:
     // Writes one line per report, as it is recorded, to out (nullptr: quiet).
     void SetReportLog(std::ostream* out) { log_ = out; }
 
-private:
+  private:
     void UnplugIfAsked();
     bool Logged(bool result);
     std::string ControlFault(const std::vector<std::string>& words, bool* accepted);

@@ -25,7 +25,9 @@ std::string Quote(const std::string& text) {
     return out + "\"";
 }
 
-std::string Bool(bool b) { return b ? "true" : "false"; }
+std::string Bool(bool b) {
+    return b ? "true" : "false";
+}
 
 std::string Version(const KeyboardState& s) {
     char text[16];
@@ -39,10 +41,14 @@ std::string RateName(int rate) {
 
 const char* KindName(DecodedMacro::Kind kind) {
     switch (kind) {
-    case DecodedMacro::Kind::Empty: return "empty";
-    case DecodedMacro::Kind::Events: return "events";
-    case DecodedMacro::Kind::Action: return "action";
-    case DecodedMacro::Kind::Unreadable: return "unreadable";
+        case DecodedMacro::Kind::Empty:
+            return "empty";
+        case DecodedMacro::Kind::Events:
+            return "events";
+        case DecodedMacro::Kind::Action:
+            return "action";
+        case DecodedMacro::Kind::Unreadable:
+            return "unreadable";
     }
     return "unreadable";
 }
@@ -55,10 +61,14 @@ std::string EventText(const MacroEvent& e) {
 
 std::string MacroText(const DecodedMacro& m) {
     switch (m.kind) {
-    case DecodedMacro::Kind::Empty: return "nothing";
-    case DecodedMacro::Kind::Action: return DescribeAction(m.action);
-    case DecodedMacro::Kind::Unreadable: return "unreadable";
-    case DecodedMacro::Kind::Events: break;
+        case DecodedMacro::Kind::Empty:
+            return "nothing";
+        case DecodedMacro::Kind::Action:
+            return DescribeAction(m.action);
+        case DecodedMacro::Kind::Unreadable:
+            return "unreadable";
+        case DecodedMacro::Kind::Events:
+            break;
     }
     std::string text = "repeat " + std::to_string(m.repeat) + ":";
     for (size_t i = 0; i < m.events.size(); ++i) text += (i ? "; " : " ") + EventText(m.events[i]);
@@ -67,8 +77,10 @@ std::string MacroText(const DecodedMacro& m) {
 
 void ProfileText(std::ostringstream& out, int index, const ProfileState& p) {
     out << "Profile " << index << ": lighting ";
-    if (p.lighting.level < 0) out << "not set\n";
-    else out << "level " << p.lighting.level << " effect " << p.lighting.effect << "\n";
+    if (p.lighting.level < 0)
+        out << "not set\n";
+    else
+        out << "level " << p.lighting.level << " effect " << p.lighting.effect << "\n";
     if (!p.keyMatrixReceived || !p.definedKeysReceived) {
         out << "  key matrix " << (p.keyMatrixReceived ? "received" : "not received") << ", defined keys "
             << (p.definedKeysReceived ? "received" : "not received") << "\n";
@@ -80,11 +92,13 @@ void ProfileText(std::ostringstream& out, int index, const ProfileState& p) {
             out << " -> " << r.sends << "\n";
         }
         for (const MacroKeyBinding& k : DecodeMacroKeys(p))
-            out << "  macro key " << k.macroKey << " (cell " << k.cell << ") -> slot " << k.slot << " -> " << k.sends << "\n";
+            out << "  macro key " << k.macroKey << " (cell " << k.cell << ") -> slot " << k.slot << " -> "
+                << k.sends << "\n";
     }
     for (size_t i = 0; i < kMacroKeys; ++i) {
         if (!p.macroStreamReceived[i]) continue;
-        out << "  macro stream " << index * 6 + int(i) << ": " << MacroText(DecodeMacroStream(p.macroStreams[i])) << "\n";
+        out << "  macro stream " << index * 6 + int(i) << ": "
+            << MacroText(DecodeMacroStream(p.macroStreams[i])) << "\n";
     }
 }
 
@@ -93,15 +107,18 @@ void RemapsJson(std::ostringstream& out, const ProfileState& p) {
     bool first = true;
     for (const KeyRemap& r : p.keyMatrixReceived ? DecodeRemaps(p) : std::vector<KeyRemap>{}) {
         out << (first ? "" : ",") << "{\"cell\":" << r.cell << ",\"key\":" << Quote(r.key)
-            << ",\"virtual_key\":" << int(r.virtualKey) << ",\"cell_action\":" << Quote(HexBytes(r.cellAction))
-            << ",\"slot\":" << r.slot << ",\"action\":" << Quote(HexBytes(r.action)) << ",\"sends\":" << Quote(r.sends) << "}";
+            << ",\"virtual_key\":" << int(r.virtualKey)
+            << ",\"cell_action\":" << Quote(HexBytes(r.cellAction)) << ",\"slot\":" << r.slot
+            << ",\"action\":" << Quote(HexBytes(r.action)) << ",\"sends\":" << Quote(r.sends) << "}";
         first = false;
     }
     out << "],\"macro_keys\":[";
     first = true;
-    for (const MacroKeyBinding& k : p.keyMatrixReceived ? DecodeMacroKeys(p) : std::vector<MacroKeyBinding>{}) {
-        out << (first ? "" : ",") << "{\"macro_key\":" << k.macroKey << ",\"cell\":" << k.cell << ",\"slot\":" << k.slot
-            << ",\"action\":" << Quote(HexBytes(k.action)) << ",\"sends\":" << Quote(k.sends) << "}";
+    for (const MacroKeyBinding& k :
+         p.keyMatrixReceived ? DecodeMacroKeys(p) : std::vector<MacroKeyBinding>{}) {
+        out << (first ? "" : ",") << "{\"macro_key\":" << k.macroKey << ",\"cell\":" << k.cell
+            << ",\"slot\":" << k.slot << ",\"action\":" << Quote(HexBytes(k.action))
+            << ",\"sends\":" << Quote(k.sends) << "}";
         first = false;
     }
     out << "]";
@@ -118,8 +135,9 @@ void MacrosJson(std::ostringstream& out, int index, const ProfileState& p) {
             << ",\"text\":" << Quote(MacroText(m)) << ",\"events\":[";
         for (size_t e = 0; e < m.events.size(); ++e) {
             const MacroEvent& ev = m.events[e];
-            out << (e ? "," : "") << "{\"action\":\"" << (ev.press ? "press" : "release") << "\",\"code\":" << int(ev.code)
-                << ",\"key\":" << Quote(UsageName(ev.code)) << ",\"delay_ms\":" << ev.delayMs << "}";
+            out << (e ? "," : "") << "{\"action\":\"" << (ev.press ? "press" : "release")
+                << "\",\"code\":" << int(ev.code) << ",\"key\":" << Quote(UsageName(ev.code))
+                << ",\"delay_ms\":" << ev.delayMs << "}";
         }
         out << "]}";
     }
@@ -127,10 +145,12 @@ void MacrosJson(std::ostringstream& out, int index, const ProfileState& p) {
 }
 
 void ProfileJson(std::ostringstream& out, int index, const ProfileState& p) {
-    out << "{\"index\":" << index << ",\"key_matrix\":\"" << HexBytes(p.keyMatrix) << "\",\"key_matrix_received\":"
-        << Bool(p.keyMatrixReceived) << ",\"defined_keys\":\"" << HexBytes(p.definedKeys)
-        << "\",\"defined_keys_received\":" << Bool(p.definedKeysReceived) << ",\"macro_streams\":[";
-    for (size_t i = 0; i < kMacroKeys; ++i) out << (i ? "," : "") << "\"" << HexBytes(p.macroStreams[i]) << "\"";
+    out << "{\"index\":" << index << ",\"key_matrix\":\"" << HexBytes(p.keyMatrix)
+        << "\",\"key_matrix_received\":" << Bool(p.keyMatrixReceived) << ",\"defined_keys\":\""
+        << HexBytes(p.definedKeys) << "\",\"defined_keys_received\":" << Bool(p.definedKeysReceived)
+        << ",\"macro_streams\":[";
+    for (size_t i = 0; i < kMacroKeys; ++i)
+        out << (i ? "," : "") << "\"" << HexBytes(p.macroStreams[i]) << "\"";
     out << "],\"macro_streams_received\":[";
     for (size_t i = 0; i < kMacroKeys; ++i) out << (i ? "," : "") << Bool(p.macroStreamReceived[i]);
     out << "],\"lighting\":{\"level\":" << p.lighting.level << ",\"effect\":" << p.lighting.effect << "},";
@@ -149,8 +169,8 @@ std::string StateText(const StateView& view) {
         << view.attachment << ")\n"
         << "Firmware " << Version(s) << ", active profile " << s.activeProfile << ", LinkStart received "
         << s.linkStarts << " times\n"
-        << "Report rate " << s.reportRate << " (" << RateName(s.reportRate) << "), response time " << s.responseTime
-        << " ms\n"
+        << "Report rate " << s.reportRate << " (" << RateName(s.reportRate) << "), response time "
+        << s.responseTime << " ms\n"
         << "Protocol errors " << s.protocolErrors << ", dropped reports " << s.droppedReports
         << ", unanswered questions " << s.unansweredQuestions << ", refused peers " << s.refusedPeers << "\n";
     for (int p = 0; p < int(kProfiles); ++p) ProfileText(out, p, s.profiles[p]);
@@ -167,10 +187,10 @@ std::string StateJson(const StateView& view, bool withReports) {
         << ",\"active_profile\":" << s.activeProfile << ",\"firmware_version\":\"" << Version(s)
         << "\",\"link_starts\":" << s.linkStarts << ",\"protocol_errors\":" << s.protocolErrors
         << ",\"report_rate\":" << s.reportRate << ",\"response_time\":" << s.responseTime
-        << ",\"dropped_reports\":" << s.droppedReports << ",\"unanswered_questions\":" << s.unansweredQuestions
-        << ",\"refused_peers\":" << s.refusedPeers << ",\"faults\":{\"no_answer\":" << Bool(f.noAnswer)
-        << ",\"drop\":" << f.dropCount << ",\"drop_skip\":" << f.dropSkip << ",\"unplug_after\":" << f.unplugAfter
-        << "},\"commands\":{";
+        << ",\"dropped_reports\":" << s.droppedReports
+        << ",\"unanswered_questions\":" << s.unansweredQuestions << ",\"refused_peers\":" << s.refusedPeers
+        << ",\"faults\":{\"no_answer\":" << Bool(f.noAnswer) << ",\"drop\":" << f.dropCount
+        << ",\"drop_skip\":" << f.dropSkip << ",\"unplug_after\":" << f.unplugAfter << "},\"commands\":{";
     bool first = true;
     for (const auto& [name, count] : s.commandCounts) {
         out << (first ? "" : ",") << Quote(name) << ":" << count;

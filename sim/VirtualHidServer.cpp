@@ -3,14 +3,14 @@
 #include "platform/base/DebugOut.h"
 #include "platform/hid/linux/FrameSocket.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrava {
 namespace {
@@ -119,7 +119,8 @@ bool VirtualHidServer::ReadFrom(int fd, Client& client) {
         if (client.received.size() < 4 + size_t(length)) break;
         Frame frame;
         frame.type = MessageType(r.U8());
-        frame.payload.assign(client.received.begin() + wire::kFrameHeaderBytes, client.received.begin() + 4 + length);
+        frame.payload.assign(client.received.begin() + wire::kFrameHeaderBytes,
+                             client.received.begin() + 4 + length);
         client.received.erase(client.received.begin(), client.received.begin() + 4 + length);
         if (!Dispatch(fd, client, frame)) return false;
         if (!clients_.count(fd)) return true;
@@ -130,35 +131,35 @@ bool VirtualHidServer::ReadFrom(int fd, Client& client) {
 bool VirtualHidServer::Dispatch(int fd, Client& client, const Frame& frame) {
     wire::Reader r(frame.payload);
     switch (frame.type) {
-    case MessageType::Enumerate: {
-        wire::Writer w;
-        auto collections = keyboard_.Collections();
-        size_t count = std::min(collections.size(), wire::kMaxCollections);
-        w.U8(keyboard_.Plugged() ? 1 : 0).U32(keyboard_.Generation()).U8(uint8_t(count));
-        for (size_t i = 0; i < count; ++i) wire::EncodeCollection(w, uint8_t(i), collections[i]);
-        return wire::SendFrame(fd, MessageType::EnumerateReply, w.Take());
-    }
-    case MessageType::Open:
-        return client.role == Role::Unbound && HandleOpen(fd, client, r);
-    case MessageType::SetFeature:
-    case MessageType::GetFeature:
-    case MessageType::Write:
-        return client.role == Role::Device && HandleDeviceRequest(fd, client, frame);
-    case MessageType::Watch: {
-        if (client.role != Role::Unbound) return false;
-        client.role = Role::Watcher;
-        auto payload = wire::Writer().U8(keyboard_.Plugged() ? 1 : 0).U32(keyboard_.Generation()).Take();
-        return wire::SendFrame(fd, MessageType::PlugEvent, payload);
-    }
-    case MessageType::Control: {
-        bool accepted = false;
-        std::string command(frame.payload.begin(), frame.payload.end());
-        std::string reply = keyboard_.Control(command, &accepted);
-        auto payload = wire::Writer().U8(accepted ? 1 : 0).Text(reply).Take();
-        return wire::SendFrame(fd, MessageType::ControlReply, payload);
-    }
-    default:
-        return false;
+        case MessageType::Enumerate: {
+            wire::Writer w;
+            auto collections = keyboard_.Collections();
+            size_t count = std::min(collections.size(), wire::kMaxCollections);
+            w.U8(keyboard_.Plugged() ? 1 : 0).U32(keyboard_.Generation()).U8(uint8_t(count));
+            for (size_t i = 0; i < count; ++i) wire::EncodeCollection(w, uint8_t(i), collections[i]);
+            return wire::SendFrame(fd, MessageType::EnumerateReply, w.Take());
+        }
+        case MessageType::Open:
+            return client.role == Role::Unbound && HandleOpen(fd, client, r);
+        case MessageType::SetFeature:
+        case MessageType::GetFeature:
+        case MessageType::Write:
+            return client.role == Role::Device && HandleDeviceRequest(fd, client, frame);
+        case MessageType::Watch: {
+            if (client.role != Role::Unbound) return false;
+            client.role = Role::Watcher;
+            auto payload = wire::Writer().U8(keyboard_.Plugged() ? 1 : 0).U32(keyboard_.Generation()).Take();
+            return wire::SendFrame(fd, MessageType::PlugEvent, payload);
+        }
+        case MessageType::Control: {
+            bool accepted = false;
+            std::string command(frame.payload.begin(), frame.payload.end());
+            std::string reply = keyboard_.Control(command, &accepted);
+            auto payload = wire::Writer().U8(accepted ? 1 : 0).Text(reply).Take();
+            return wire::SendFrame(fd, MessageType::ControlReply, payload);
+        }
+        default:
+            return false;
     }
 }
 
@@ -168,7 +169,8 @@ bool VirtualHidServer::HandleOpen(int fd, Client& client, wire::Reader& r) {
     r.U8();  // access: both collections may be opened either way, as hidraw allows
     auto collections = keyboard_.Collections();
     wire::Writer w;
-    if (!r.ok() || !keyboard_.Plugged() || generation != keyboard_.Generation() || index >= collections.size()) {
+    if (!r.ok() || !keyboard_.Plugged() || generation != keyboard_.Generation() ||
+        index >= collections.size()) {
         w.U8(uint8_t(HidError::NotFound));
         return wire::SendFrame(fd, MessageType::OpenReply, w.Take());
     }
@@ -197,7 +199,7 @@ bool VirtualHidServer::HandleDeviceRequest(int fd, Client& client, const Frame& 
         return wire::SendFrame(fd, MessageType::GetFeatureReply, w.Take());
     }
     bool ok = frame.type == MessageType::SetFeature ? keyboard_.SetFeature(client.collection, frame.payload)
-                                                     : keyboard_.Write(client.collection, frame.payload);
+                                                    : keyboard_.Write(client.collection, frame.payload);
     return wire::SendFrame(fd, MessageType::Result, wire::Writer().U8(ok ? 1 : 0).Take());
 }
 
@@ -209,7 +211,8 @@ void VirtualHidServer::DeliverEvents() {
             for (auto& [fd, client] : clients_) {
                 bool stale = client.role == Role::Device &&
                              (!keyboard_.Plugged() || client.generation != keyboard_.Generation());
-                if (stale || (client.role == Role::Watcher && !wire::SendFrame(fd, MessageType::PlugEvent, payload)))
+                if (stale ||
+                    (client.role == Role::Watcher && !wire::SendFrame(fd, MessageType::PlugEvent, payload)))
                     lost.push_back(fd);
             }
         } else {

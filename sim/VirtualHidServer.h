@@ -19,7 +19,7 @@ struct VirtualKeyboardEvent {
 
 // What the server asks of the emulated keyboard. Called only from the thread running the server.
 class VirtualKeyboard {
-public:
+  public:
     virtual ~VirtualKeyboard() = default;
     virtual bool Plugged() const = 0;
     // Changes on every plug, so paths of an earlier attachment stop working.
@@ -36,7 +36,7 @@ public:
 };
 
 class VirtualHidServer {
-public:
+  public:
     explicit VirtualHidServer(VirtualKeyboard& keyboard) : keyboard_(keyboard) {}
     ~VirtualHidServer();
     VirtualHidServer(const VirtualHidServer&) = delete;
@@ -48,7 +48,7 @@ public:
     // Serves until stop becomes true (looked at every 100 ms at least), then drops every client.
     void Run(const std::atomic<bool>& stop);
 
-private:
+  private:
     enum class Role { Unbound, Device, Watcher };
     struct Client {
         Role role = Role::Unbound;

@@ -117,8 +117,7 @@ void DrawWindowSurface(QPainter& p, const SkinWindow& w) {
 void DrawHeader(QPainter& p, const SkinWindow& w, const QRect& r) {
     const QRectF band(2, 2, r.width() - 4, r.height() - 2);
     QPainterPath clip;
-    clip.addPolygon(Chamfered(QRectF(2, 2, w.size.width() - 4, w.size.height() - 4),
-                              w.chamfer - 2, 1));
+    clip.addPolygon(Chamfered(QRectF(2, 2, w.size.width() - 4, w.size.height() - 4), w.chamfer - 2, 1));
     p.save();
     p.setClipPath(clip);
     p.fillRect(band, Vertical(band, QColor(0x26, 0x2A, 0x33), QColor(0x15, 0x18, 0x1D)));
@@ -323,18 +322,42 @@ void DrawIcon(QPainter& p, const QRect& r, const QString& name) {
 
 void DrawDecor(QPainter& p, const SkinWindow& w, const SkinDecor& d) {
     switch (d.kind) {
-        case Decor::Header: DrawHeader(p, w, d.rect); break;
-        case Decor::Card: DrawCard(p, d.rect); break;
-        case Decor::Well: DrawWell(p, d.rect); break;
-        case Decor::Brand: DrawBrand(p, d.rect); break;
-        case Decor::Badge: DrawBadge(p, d.rect, d.legend); break;
-        case Decor::Progress: DrawProgress(p, d.rect); break;
-        case Decor::Keyboard: DrawKeyboardCase(p, d.rect); break;
-        case Decor::Icon: DrawIcon(p, d.rect, d.legend); break;
-        case Decor::Rule: DrawRule(p, d.rect); break;
-        case Decor::Field: DrawFieldFrame(p, d.rect, false); break;
-        case Decor::Watermark: DrawWatermark(p, d.rect); break;
-        case Decor::Leds: DrawLeds(p, d.rect); break;
+        case Decor::Header:
+            DrawHeader(p, w, d.rect);
+            break;
+        case Decor::Card:
+            DrawCard(p, d.rect);
+            break;
+        case Decor::Well:
+            DrawWell(p, d.rect);
+            break;
+        case Decor::Brand:
+            DrawBrand(p, d.rect);
+            break;
+        case Decor::Badge:
+            DrawBadge(p, d.rect, d.legend);
+            break;
+        case Decor::Progress:
+            DrawProgress(p, d.rect);
+            break;
+        case Decor::Keyboard:
+            DrawKeyboardCase(p, d.rect);
+            break;
+        case Decor::Icon:
+            DrawIcon(p, d.rect, d.legend);
+            break;
+        case Decor::Rule:
+            DrawRule(p, d.rect);
+            break;
+        case Decor::Field:
+            DrawFieldFrame(p, d.rect, false);
+            break;
+        case Decor::Watermark:
+            DrawWatermark(p, d.rect);
+            break;
+        case Decor::Leds:
+            DrawLeds(p, d.rect);
+            break;
     }
 }
 
@@ -371,8 +394,7 @@ void DrawButtonBody(QPainter& p, const QRect& r, State state, bool accent = fals
         p.setPen(QPen(WithAlpha(Qt::white, state == State::Over ? 40 : 26), 1));
         p.drawLine(QPointF(inner.left() + 6, inner.top()), QPointF(inner.right() - 1, inner.top()));
         p.setPen(QPen(WithAlpha(Qt::black, 120), 1));
-        p.drawLine(QPointF(inner.left() + 1, inner.bottom()),
-                   QPointF(inner.right() - 6, inner.bottom()));
+        p.drawLine(QPointF(inner.left() + 1, inner.bottom()), QPointF(inner.right() - 6, inner.bottom()));
     }
     if (state == State::Over) {
         // A theme-coloured glow along the bottom.
@@ -512,9 +534,8 @@ void DrawRadio(QPainter& p, const QRect& r, State state) {
         p.drawPolygon(Chamfered(QRectF(r).adjusted(1.5, 1.5, -1.5, -1.5), 5, 1));
     }
     const QPointF centre(r.left() + 18, r.center().y() + 0.5);
-    p.setPen(QPen(state == State::Disabled ? kEdge : (state == State::Normal ? kEdgeLight
-                                                                             : kThemeBright),
-                  1.5));
+    p.setPen(
+        QPen(state == State::Disabled ? kEdge : (state == State::Normal ? kEdgeLight : kThemeBright), 1.5));
     p.setBrush(kWell);
     p.drawEllipse(centre, 7, 7);
     if (state == State::Down) {
@@ -535,9 +556,7 @@ void DrawDropdown(QPainter& p, const QRect& r, State state) {
     const qreal x = r.right() - 26.5;
     p.setPen(QPen(state == State::Down ? WithAlpha(Qt::black, 80) : kEdge, 1));
     p.drawLine(QPointF(x, r.top() + 7), QPointF(x, r.bottom() - 6));
-    const QColor colour = state == State::Disabled ? kEdgeLight
-                          : state == State::Normal ? kTheme
-                                                   : kText;
+    const QColor colour = state == State::Disabled ? kEdgeLight : state == State::Normal ? kTheme : kText;
     DrawChevron(p, QPointF(r.right() - 13, r.center().y() + 1), colour);
 }
 
@@ -569,9 +588,9 @@ void DrawBrowse(QPainter& p, const QRect& r, State state) {
                           : state == State::Normal ? kThemeBright
                                                    : kText;
     const QRectF folder(r.center().x() - 9, r.center().y() - 6, 18, 13);
-    QPolygonF shape({folder.bottomLeft(), folder.topLeft() + QPointF(0, 0),
-                     folder.topLeft() + QPointF(6, 0), folder.topLeft() + QPointF(8, 2.5),
-                     folder.topRight() + QPointF(0, 2.5), folder.bottomRight()});
+    QPolygonF shape({folder.bottomLeft(), folder.topLeft() + QPointF(0, 0), folder.topLeft() + QPointF(6, 0),
+                     folder.topLeft() + QPointF(8, 2.5), folder.topRight() + QPointF(0, 2.5),
+                     folder.bottomRight()});
     p.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(WithAlpha(colour, 60));
     p.drawPolygon(shape);
@@ -615,23 +634,56 @@ void DrawLabel(QPainter& p, const QRect& r) {
 void DrawControl(QPainter& p, const SkinControl& control, State state) {
     const QRect& r = control.rect;
     switch (control.look) {
-        case Look::Button: DrawButtonBody(p, r, state); break;
-        case Look::Accent: DrawButtonBody(p, r, state, true); break;
-        case Look::Tab: DrawTab(p, r, state); break;
-        case Look::Profile: DrawProfile(p, r, state); break;
-        case Look::Key: DrawKey(p, r, state, control.legend, false); break;
-        case Look::MacroKey: DrawKey(p, r, state, control.legend, true); break;
-        case Look::Check: DrawCheck(p, r, state); break;
-        case Look::Radio: DrawRadio(p, r, state); break;
-        case Look::Dropdown: DrawDropdown(p, r, state); break;
-        case Look::Record: DrawRecord(p, r, state); break;
-        case Look::Browse: DrawBrowse(p, r, state); break;
-        case Look::Close: DrawWindowGlyph(p, r, state, true); break;
-        case Look::Minimise: DrawWindowGlyph(p, r, state, false); break;
-        case Look::Label: DrawLabel(p, r); break;
-        case Look::Plain: break;
-        case Look::Field: DrawFieldFrame(p, r, false); break;
-        case Look::List: DrawFieldFrame(p, r, true); break;
+        case Look::Button:
+            DrawButtonBody(p, r, state);
+            break;
+        case Look::Accent:
+            DrawButtonBody(p, r, state, true);
+            break;
+        case Look::Tab:
+            DrawTab(p, r, state);
+            break;
+        case Look::Profile:
+            DrawProfile(p, r, state);
+            break;
+        case Look::Key:
+            DrawKey(p, r, state, control.legend, false);
+            break;
+        case Look::MacroKey:
+            DrawKey(p, r, state, control.legend, true);
+            break;
+        case Look::Check:
+            DrawCheck(p, r, state);
+            break;
+        case Look::Radio:
+            DrawRadio(p, r, state);
+            break;
+        case Look::Dropdown:
+            DrawDropdown(p, r, state);
+            break;
+        case Look::Record:
+            DrawRecord(p, r, state);
+            break;
+        case Look::Browse:
+            DrawBrowse(p, r, state);
+            break;
+        case Look::Close:
+            DrawWindowGlyph(p, r, state, true);
+            break;
+        case Look::Minimise:
+            DrawWindowGlyph(p, r, state, false);
+            break;
+        case Look::Label:
+            DrawLabel(p, r);
+            break;
+        case Look::Plain:
+            break;
+        case Look::Field:
+            DrawFieldFrame(p, r, false);
+            break;
+        case Look::List:
+            DrawFieldFrame(p, r, true);
+            break;
     }
 }
 

@@ -167,7 +167,9 @@ constexpr int kGap = 3;
 constexpr double kWidthUnits = M + 22.5;
 constexpr double kHeightUnits = 6.5;
 
-int Px(double units) { return static_cast<int>(std::lround(units * kPitch)); }
+int Px(double units) {
+    return static_cast<int>(std::lround(units * kPitch));
+}
 
 SkinWindow MainControlPanel() {
     SkinWindow w = NewWindow(QStringLiteral("skin_main.ini"), QStringLiteral("main"), QSize(781, 267), true);
@@ -184,8 +186,8 @@ SkinWindow MainControlPanel() {
         const int width = Px(k.x + k.w) - Px(k.x) - kGap;
         const int height = Px(k.y + k.h) - Px(k.y) - kGap;
         const Look look = k.position >= 108 ? Look::MacroKey : Look::Key;
-        w.controls.push_back(Control(k.position + 40, k.name, x, y, width, height, look,
-                                     QString::fromUtf8(k.legend)));
+        w.controls.push_back(
+            Control(k.position + 40, k.name, x, y, width, height, look, QString::fromUtf8(k.legend)));
     }
     return w;
 }
@@ -200,12 +202,9 @@ SkinWindow MainWindow() {
     w.driverVersion = QStringLiteral("1.0.0");
     w.chamfer = 14;
     w.decor = {
-        Deco(Decor::Header, 0, 0, 783, 40),
-        Deco(Decor::Brand, 18, 9, 200, 22),
-        Deco(Decor::Rule, 1, 99, 781, 1),
-        Deco(Decor::Well, 1, 100, 781, 267),
-        Deco(Decor::Rule, 1, 367, 781, 1),
-        Deco(Decor::Card, 8, 374, 498, 92),
+        Deco(Decor::Header, 0, 0, 783, 40),   Deco(Decor::Brand, 18, 9, 200, 22),
+        Deco(Decor::Rule, 1, 99, 781, 1),     Deco(Decor::Well, 1, 100, 781, 267),
+        Deco(Decor::Rule, 1, 367, 781, 1),    Deco(Decor::Card, 8, 374, 498, 92),
         Deco(Decor::Card, 514, 374, 261, 92),
     };
     w.controls = {
@@ -272,8 +271,8 @@ SkinWindow AdvancedPanel() {
 
 // Six macro key buttons in two rows of three, each with its M badge; title at (39, 15).
 SkinWindow MacroKeyPanel() {
-    SkinWindow w = NewWindow(QStringLiteral("Skin_Macro_control.ini"), QStringLiteral("macro"), QSize(781, 267),
-                 true);
+    SkinWindow w =
+        NewWindow(QStringLiteral("Skin_Macro_control.ini"), QStringLiteral("macro"), QSize(781, 267), true);
     w.decor.push_back(Deco(Decor::Rule, 39, 48, 703, 1));
     w.decor.push_back(Deco(Decor::Watermark, 380, 222, 386, 40));
     for (int i = 0; i < 6; ++i) {
@@ -283,8 +282,8 @@ SkinWindow MacroKeyPanel() {
         const int y = 78 + row * 84;
         w.decor.push_back(Deco(Decor::Card, x - 8, y - 8, 232, 64));
         w.decor.push_back(Deco(Decor::Badge, x, y, 44, 48, QStringLiteral("M%1").arg(i + 1)));
-        w.controls.push_back(Control(i + 4, "", x + 52, y, 164, 48, Look::Button,
-                                     QStringLiteral("Ctrl+%1").arg(i + 1)));
+        w.controls.push_back(
+            Control(i + 4, "", x + 52, y, 164, 48, Look::Button, QStringLiteral("Ctrl+%1").arg(i + 1)));
         w.controls.back().name = QStringLiteral("MacroKey%1").arg(i + 1);
     }
     return w;
@@ -298,8 +297,7 @@ SkinWindow MacroKeyPanel() {
 SkinWindow KeyAssignment() {
     SkinWindow w = NewWindow(QStringLiteral("skin_swap_key.ini"), QStringLiteral("swapkey"), QSize(310, 214));
     w.decor = {
-        Deco(Decor::Header, 0, 0, 310, 62),
-        Deco(Decor::Brand, 12, 7, 100, 16),
+        Deco(Decor::Header, 0, 0, 310, 62), Deco(Decor::Brand, 12, 7, 100, 16),
         Deco(Decor::Well, 14, 84, 282, 84),
         Deco(Decor::Field, 28, 137, 114, 17),  // the dialog moves its key field here itself
     };
@@ -315,11 +313,10 @@ SkinWindow KeyAssignment() {
 // Macro manager: title (2, 12, 386, 57), explanation (290, 155, 368, 311), repeat field at
 // (269, 357) 88 x 17.
 SkinWindow MacroManager() {
-    SkinWindow w = NewWindow(QStringLiteral("skin_macro_manager.ini"), QStringLiteral("macroman"),
-                 QSize(390, 440));
+    SkinWindow w =
+        NewWindow(QStringLiteral("skin_macro_manager.ini"), QStringLiteral("macroman"), QSize(390, 440));
     w.decor = {
-        Deco(Decor::Header, 0, 0, 390, 60),
-        Deco(Decor::Well, 286, 152, 92, 162),
+        Deco(Decor::Header, 0, 0, 390, 60), Deco(Decor::Well, 286, 152, 92, 162),
         Deco(Decor::Field, 269, 357, 88, 17),  // the dialog moves its repeat field here itself
     };
     w.controls = {
@@ -363,7 +360,8 @@ SkinWindow ProfileManager() {
 // Key combination: title (5, 26, 261, 43), labels at (60, 86), (130, 86), (188, 86), (250, 86),
 // (58, 157), (180, 157).
 SkinWindow KeyCombination() {
-    SkinWindow w = NewWindow(QStringLiteral("skin_Shortcut.ini"), QStringLiteral("shortcut"), QSize(300, 234));
+    SkinWindow w =
+        NewWindow(QStringLiteral("skin_Shortcut.ini"), QStringLiteral("shortcut"), QSize(300, 234));
     w.decor = {
         Deco(Decor::Header, 0, 0, 300, 54),
         Deco(Decor::Brand, 12, 6, 90, 14),

@@ -32,12 +32,12 @@ enum class Look {
 };
 
 struct SkinControl {
-    int key = 0;          // "BUTTONPOS" key
-    QString name;         // first field of the entry
-    QRect rect;           // left, top, width, height in window pixels
+    int key = 0;   // "BUTTONPOS" key
+    QString name;  // first field of the entry
+    QRect rect;    // left, top, width, height in window pixels
     Look look = Look::Button;
-    QString legend;       // keys: drawn into the picture; other controls: a sample caption,
-                          // written as the entry's text field for skin viewers
+    QString legend;  // keys: drawn into the picture; other controls: a sample caption,
+                     // written as the entry's text field for skin viewers
 };
 
 enum class Decor {
@@ -62,11 +62,11 @@ struct SkinDecor {
 };
 
 struct SkinWindow {
-    QString file;           // skin description file name inside Skins/
-    QString prefix;         // picture file name prefix
+    QString file;    // skin description file name inside Skins/
+    QString prefix;  // picture file name prefix
     QSize size;
-    bool panel = false;     // a page of the main window: rectangular, no frame of its own
-    int chamfer = 10;       // cut corners of a top-level window
+    bool panel = false;  // a page of the main window: rectangular, no frame of its own
+    int chamfer = 10;    // cut corners of a top-level window
     QString disabledKey = QStringLiteral("Disabled");
     QString driverVersion;  // main window only: section "Driver_Version"
     std::vector<SkinDecor> decor;

@@ -1,8 +1,8 @@
 // kestrava-skingen OUTDIR: writes the skin description files and their pictures into OUTDIR.
 // Runs at build time; the same layout always gives the same bytes.
 
-#include <QByteArray>
 #include <QBuffer>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>

@@ -2,6 +2,7 @@
 
 namespace kestrava {
 
-CDlgAdvCtrlPanel::CDlgAdvCtrlPanel(SettingsRecord& working, QWidget* parent) : SettingsPanel(kAdvancedSkin, working, parent) {}
+CDlgAdvCtrlPanel::CDlgAdvCtrlPanel(SettingsRecord& working, QWidget* parent)
+    : SettingsPanel(kAdvancedSkin, working, parent) {}
 
 }  // namespace kestrava

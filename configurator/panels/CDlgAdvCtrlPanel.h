@@ -6,7 +6,7 @@ namespace kestrava {
 
 class CDlgAdvCtrlPanel : public SettingsPanel {
     Q_OBJECT
-public:
+  public:
     CDlgAdvCtrlPanel(SettingsRecord& working, QWidget* parent);
 };
 

@@ -26,7 +26,9 @@ CDlgKeyAssi::CDlgKeyAssi(const StringTable& table, QWidget* owner) : SkinnedWind
     Create(table);
 }
 
-CDlgKeyAssi::~CDlgKeyAssi() { hook_->Remove(); }
+CDlgKeyAssi::~CDlgKeyAssi() {
+    hook_->Remove();
+}
 
 void CDlgKeyAssi::Create(const StringTable& table) {
     for (int i = 0; i < kTextCount; ++i) texts_ << table.Text(kFirstText + i);
@@ -79,7 +81,9 @@ void CDlgKeyAssi::ShowFieldText() {
     field_->repaint();
 }
 
-QString CDlgKeyAssi::FieldText() const { return field_->text(); }
+QString CDlgKeyAssi::FieldText() const {
+    return field_->text();
+}
 
 QString CDlgKeyAssi::CurrentKeyName() const {
     return core_ ? QString::fromStdString(core_->CurrentKeyName()) : QString();
@@ -89,7 +93,8 @@ bool CDlgKeyAssi::event(QEvent* event) {
     if (event->type() == WindowMessageEvent::EventType()) {
         const auto* message = static_cast<WindowMessageEvent*>(event);
         if (message->message == kWmHookedKey && core_ &&
-            core_->OnHookedKey(static_cast<uint32_t>(message->wParam), static_cast<uint32_t>(message->lParam))) {
+            core_->OnHookedKey(static_cast<uint32_t>(message->wParam),
+                               static_cast<uint32_t>(message->lParam))) {
             ShowFieldText();
         }
         return true;
@@ -110,13 +115,17 @@ void CDlgKeyAssi::PaintTexts(QPainter& painter) {
     const QFont bold = SkinFont(QStringLiteral("Arial"), 17, 800);
     painter.setFont(bold);
     painter.setPen(kTextColor);
-    painter.drawText(QRect(QPoint(7, 33), QPoint(301, 56)), Qt::AlignCenter | Qt::TextSingleLine, texts_.value(0));
-    painter.drawText(QRect(QPoint(25, 90), QPoint(209, 111)), Qt::AlignLeft | Qt::TextSingleLine, texts_.value(1));
+    painter.drawText(QRect(QPoint(7, 33), QPoint(301, 56)), Qt::AlignCenter | Qt::TextSingleLine,
+                     texts_.value(0));
+    painter.drawText(QRect(QPoint(25, 90), QPoint(209, 111)), Qt::AlignLeft | Qt::TextSingleLine,
+                     texts_.value(1));
     painter.setPen(kKeyNameColor);
-    painter.drawText(QRect(QPoint(210, 90), QPoint(299, 111)), Qt::AlignLeft | Qt::TextSingleLine, CurrentKeyName());
+    painter.drawText(QRect(QPoint(210, 90), QPoint(299, 111)), Qt::AlignLeft | Qt::TextSingleLine,
+                     CurrentKeyName());
     painter.setFont(SkinFont(QStringLiteral("Arial"), 15, 400));
     painter.setPen(kTextColor);
-    painter.drawText(QRect(QPoint(25, 112), QPoint(284, 133)), Qt::AlignLeft | Qt::TextSingleLine, texts_.value(2));
+    painter.drawText(QRect(QPoint(25, 112), QPoint(284, 133)), Qt::AlignLeft | Qt::TextSingleLine,
+                     texts_.value(2));
 }
 
 }  // namespace kestrava

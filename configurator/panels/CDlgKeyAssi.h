@@ -20,7 +20,7 @@ class StringTable;
 
 class CDlgKeyAssi : public SkinnedWindow {
     Q_OBJECT
-public:
+  public:
     static constexpr int kOk = 1;
     static constexpr int kCancel = 2;
     static constexpr int kClosed = -1;
@@ -45,13 +45,13 @@ public:
     CBitmapBtn* DefaultButton() const { return default_; }
     CBitmapBtn* CloseButton() const { return close_; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void PaintTexts(QPainter& painter) override;
 
-private:
+  private:
     void Create(const StringTable& table);
     void Initialise();
     void ShowFieldText();

@@ -6,7 +6,7 @@ namespace kestrava {
 
 class CDlgLightCtrlPanel : public SettingsPanel {
     Q_OBJECT
-public:
+  public:
     CDlgLightCtrlPanel(SettingsRecord& working, QWidget* parent);
 
     // The lighting panel is refreshed through these two, effect first.
@@ -15,7 +15,7 @@ public:
     int EffectType() const { return effect_; }
     int Pulsation() const { return pulsation_; }
 
-private:
+  private:
     int effect_ = 0;
     int pulsation_ = 0;
 };

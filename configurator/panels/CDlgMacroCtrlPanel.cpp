@@ -2,6 +2,7 @@
 
 namespace kestrava {
 
-CDlgMacroCtrlPanel::CDlgMacroCtrlPanel(SettingsRecord& working, QWidget* parent) : SettingsPanel(kMacroKeySkin, working, parent) {}
+CDlgMacroCtrlPanel::CDlgMacroCtrlPanel(SettingsRecord& working, QWidget* parent)
+    : SettingsPanel(kMacroKeySkin, working, parent) {}
 
 }  // namespace kestrava

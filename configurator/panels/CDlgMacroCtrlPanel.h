@@ -6,7 +6,7 @@ namespace kestrava {
 
 class CDlgMacroCtrlPanel : public SettingsPanel {
     Q_OBJECT
-public:
+  public:
     CDlgMacroCtrlPanel(SettingsRecord& working, QWidget* parent);
 };
 

@@ -5,16 +5,19 @@
 
 namespace kestrava {
 
-CDlgMainCtrlPanel::CDlgMainCtrlPanel(SettingsRecord& working, QWidget* parent) : SettingsPanel(working, parent) {
+CDlgMainCtrlPanel::CDlgMainCtrlPanel(SettingsRecord& working, QWidget* parent)
+    : SettingsPanel(working, parent) {
     LoadWindowSkin(QString::fromLatin1(kMainPanelSkin), [this] {
-        for (int i = 0; i < kKeyMatrixSize; ++i) keys_[static_cast<std::size_t>(i)] = CreateSkinButton(kFirstKeyButton + i);
+        for (int i = 0; i < kKeyMatrixSize; ++i)
+            keys_[static_cast<std::size_t>(i)] = CreateSkinButton(kFirstKeyButton + i);
     });
     for (int i = 0; i < kKeyMatrixSize; ++i) {
         connect(KeyButton(i), &CBitmapBtn::clicked, this, [this, i] { OnKeyClicked(i); });
     }
 }
 
-CDlgMainCtrlPanel::KeyChoice CDlgMainCtrlPanel::RunKeyAssignDialog(QWidget* owner, int position, uint8_t currentCode) {
+CDlgMainCtrlPanel::KeyChoice CDlgMainCtrlPanel::RunKeyAssignDialog(QWidget* owner, int position,
+                                                                   uint8_t currentCode) {
     CDlgKeyAssi dialog(owner);
     dialog.SetKeyPosition(position);
     dialog.SetCurrentCode(currentCode);

@@ -12,7 +12,7 @@ namespace kestrava {
 
 class CDlgMainCtrlPanel : public SettingsPanel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kFirstKeyButton = 40;  // "BUTTONPOS" key of position 0
 
     struct KeyChoice {
@@ -30,7 +30,7 @@ public:
 
     static KeyChoice RunKeyAssignDialog(QWidget* owner, int position, uint8_t currentCode);
 
-private:
+  private:
     void OnKeyClicked(int position);
     void ShowKeyState(int position);
 

@@ -10,7 +10,7 @@
 namespace kestrava {
 
 class KeyAssignCore {
-public:
+  public:
     // position: 0..113 in the key matrix; currentCode: the usage the position sends now.
     KeyAssignCore(int position, uint8_t currentCode, const KeyboardLayout& layout = CurrentKeyboardLayout());
 
@@ -26,7 +26,7 @@ public:
     // The position's built-in code; false when it names no key.
     bool OnDefault();
 
-private:
+  private:
     int position_;
     const KeyboardLayout& layout_;
     std::string currentKeyName_;

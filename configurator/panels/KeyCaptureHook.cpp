@@ -17,13 +17,17 @@ KeyCaptureHook::KeyCaptureHook(QWidget* target)
     connect(capture_, &KeyCapture::KeyCaptured, this, &KeyCaptureHook::Post);
 }
 
-bool KeyCaptureHook::Install() { return capture_ && capture_->Install(); }
+bool KeyCaptureHook::Install() {
+    return capture_ && capture_->Install();
+}
 
 void KeyCaptureHook::Remove() {
     if (capture_) capture_->Remove();
 }
 
-bool KeyCaptureHook::Installed() const { return capture_ && capture_->Installed(); }
+bool KeyCaptureHook::Installed() const {
+    return capture_ && capture_->Installed();
+}
 
 void KeyCaptureHook::Post(const CapturedKey& key) {
     const HookedKey hooked = ToHookedKey(key.scanCode, key.extended, key.released, CurrentKeyboardLayout());

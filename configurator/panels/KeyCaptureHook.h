@@ -14,7 +14,7 @@ struct CapturedKey;
 
 class KeyCaptureHook : public QObject {
     Q_OBJECT
-public:
+  public:
     // Lives as long as target.
     explicit KeyCaptureHook(QWidget* target);
 
@@ -22,7 +22,7 @@ public:
     void Remove();   // harmless when not installed
     bool Installed() const;
 
-private:
+  private:
     void Post(const CapturedKey& key);
 
     QWidget* target_;

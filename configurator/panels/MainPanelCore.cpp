@@ -12,12 +12,17 @@ int CurrentIndex(const SettingsRecord& record) {
 
 }  // namespace
 
-ProfileBlock& CurrentProfileOf(SettingsRecord& record) { return record.Profiles[CurrentIndex(record)]; }
+ProfileBlock& CurrentProfileOf(SettingsRecord& record) {
+    return record.Profiles[CurrentIndex(record)];
+}
 
-const ProfileBlock& CurrentProfileOf(const SettingsRecord& record) { return record.Profiles[CurrentIndex(record)]; }
+const ProfileBlock& CurrentProfileOf(const SettingsRecord& record) {
+    return record.Profiles[CurrentIndex(record)];
+}
 
 bool KeyChanged(const ProfileBlock& profile, int position) {
-    return position >= 0 && position < kKeyMatrixSize && profile.standardkey[position] != kDefaultKeyMatrix[position];
+    return position >= 0 && position < kKeyMatrixSize &&
+           profile.standardkey[position] != kDefaultKeyMatrix[position];
 }
 
 int CustomisationCount(const ProfileBlock& profile) {
@@ -28,10 +33,13 @@ int CustomisationCount(const ProfileBlock& profile) {
     return count;
 }
 
-bool CanCustomise(const ProfileBlock& profile) { return CustomisationCount(profile) < kCustomisationLimit; }
+bool CanCustomise(const ProfileBlock& profile) {
+    return CustomisationCount(profile) < kCustomisationLimit;
+}
 
 bool StoreKeyChoice(SettingsRecord& record, int position, int dialogResult, uint8_t chosenCode) {
-    if (dialogResult != kDialogOk || chosenCode == 0 || position < 0 || position >= kKeyMatrixSize) return false;
+    if (dialogResult != kDialogOk || chosenCode == 0 || position < 0 || position >= kKeyMatrixSize)
+        return false;
     CurrentProfileOf(record).standardkey[position] = chosenCode;
     record.KeyMatrixChanged[CurrentIndex(record)] = 1;
     return true;

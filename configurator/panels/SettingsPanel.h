@@ -9,20 +9,20 @@ namespace kestrava {
 
 class SettingsPanel : public SkinnedWindow {
     Q_OBJECT
-public:
+  public:
     SettingsPanel(const char* skinFile, SettingsRecord& working, QWidget* parent);
 
     virtual void PutSettingToControl();
     // How often the panel was asked to show the working record.
     int RefreshCount() const { return refreshCount_; }
 
-protected:
+  protected:
     // For a page that loads its skin itself, to place its own controls.
     SettingsPanel(SettingsRecord& working, QWidget* parent);
 
     SettingsRecord& working_;
 
-private:
+  private:
     int refreshCount_ = 0;
 };
 

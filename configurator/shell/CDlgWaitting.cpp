@@ -3,10 +3,10 @@
 #include <QPainter>
 
 #include "configurator/skin/KeyGuard.h"
+#include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "configurator/skin/WindowMessage.h"
 #include "platform/base/DebugOut.h"
-#include "configurator/skin/LanguageStrings.h"
 #include "platform/text/StringTable.h"
 #include "protocol/ProgramMessages.h"
 

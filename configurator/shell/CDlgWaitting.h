@@ -14,7 +14,7 @@ class KeyGuard;
 
 class CDlgWaitting : public SkinnedWindow {
     Q_OBJECT
-public:
+  public:
     explicit CDlgWaitting(QWidget* parent);
 
     void SetApplyMode(int mode) { applyMode_ = mode; }
@@ -24,10 +24,10 @@ public:
     int exec() override;
     void done(int result) override;
 
-protected:
+  protected:
     void PaintTexts(QPainter& painter) override;
 
-private:
+  private:
     void PostApplyRequest();
 
     int applyMode_ = 0;

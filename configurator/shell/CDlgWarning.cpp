@@ -19,16 +19,23 @@ QList<int> CDlgWarning::TextNumbers(int mode) {
     const QList<int> reset = {700, 701, 702, 703, 704};
     const QList<int> macros = {1000, 1001, 1002, 1003, 1004};
     switch (mode) {
-        case 0: return reset;
+        case 0:
+            return reset;
         case 1:
-        case 2: return macros;
-        case 3: return macros + QList<int>{704};
-        case 4: return macros + QList<int>{705};
-        default: return {};
+        case 2:
+            return macros;
+        case 3:
+            return macros + QList<int>{704};
+        case 4:
+            return macros + QList<int>{705};
+        default:
+            return {};
     }
 }
 
-QString CDlgWarning::MessageText() const { return texts_.value(mode_ == 3 || mode_ == 4 ? 5 : 1); }
+QString CDlgWarning::MessageText() const {
+    return texts_.value(mode_ == 3 || mode_ == 4 ? 5 : 1);
+}
 
 void CDlgWarning::Create(const StringTable& table) {
     for (int number : TextNumbers(mode_)) texts_ << table.Text(number);

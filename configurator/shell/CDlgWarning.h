@@ -13,7 +13,7 @@ class StringTable;
 
 class CDlgWarning : public SkinnedWindow {
     Q_OBJECT
-public:
+  public:
     explicit CDlgWarning(int mode, QWidget* parent = nullptr);
     CDlgWarning(int mode, const StringTable& table, QWidget* parent = nullptr);
 
@@ -27,10 +27,10 @@ public:
     // The numbers of the texts a mode loads, in list order; empty for an unknown mode.
     static QList<int> TextNumbers(int mode);
 
-protected:
+  protected:
     void PaintTexts(QPainter& painter) override;
 
-private:
+  private:
     void Create(const StringTable& table);
 
     int mode_;

@@ -37,23 +37,27 @@ struct ButtonSpec {
 
 // In creation order, indexed by CVarnelDlg::Button.
 constexpr ButtonSpec kButtonSpecs[CVarnelDlg::kButtonCount] = {
-    {1, 101}, {2, 102}, {3, 103}, {4, 116}, {25, 115}, {10, 104}, {6, 105}, {7, 106}, {8, 107},
-    {9, 108}, {11, 109}, {12, 109}, {13, 109}, {15, 110}, {21, 112}, {22, 113}, {20, 111},
-    {16, 0},  {17, 0},
+    {1, 101},  {2, 102},  {3, 103},  {4, 116},  {25, 115}, {10, 104}, {6, 105},  {7, 106}, {8, 107}, {9, 108},
+    {11, 109}, {12, 109}, {13, 109}, {15, 110}, {21, 112}, {22, 113}, {20, 111}, {16, 0},  {17, 0},
 };
 
 int ProfileOfButton(CVarnelDlg::Button button) {
     switch (button) {
-        case CVarnelDlg::kProfile0: return 0;
-        case CVarnelDlg::kProfile1: return 1;
-        case CVarnelDlg::kProfile2: return 2;
-        case CVarnelDlg::kProfile3: return 3;
-        default: return -1;
+        case CVarnelDlg::kProfile0:
+            return 0;
+        case CVarnelDlg::kProfile1:
+            return 1;
+        case CVarnelDlg::kProfile2:
+            return 2;
+        case CVarnelDlg::kProfile3:
+            return 3;
+        default:
+            return -1;
     }
 }
 
 class WaitCursor {
-public:
+  public:
     WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
@@ -75,12 +79,14 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
         if (!endpoint_->Open(kConfiguratorTitle)) DebugOut("main window: mailbox \"Kestrava\" not opened\n");
     }
     if (options_.settingsFolder.empty()) options_.settingsFolder = GetSettingsFolder();
-    settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this), options_.settingsFolder, block_.get());
+    settings_ = std::make_unique<ConfiguratorSettings>(static_cast<ConfiguratorPorts&>(*this),
+                                                       options_.settingsFolder, block_.get());
     core_ = std::make_unique<ConfiguratorCore>(*settings_, static_cast<ConfiguratorWindow&>(*this),
                                                options_.monitorAnswerLimitMs);
 
     LoadLanguageStrings();
-    LoadWindowSkin(QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
+    LoadWindowSkin(
+        QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
     move(0, 0);
     ConnectButtons();
 
@@ -96,8 +102,9 @@ void CVarnelDlg::CreateButtons() {
     for (int i = 0; i < kButtonCount; ++i) {
         CBitmapBtn* button = CreateSkinButton(kButtonSpecs[i].key);
         const int caption = kButtonSpecs[i].caption;
-        QString text = caption == 109 ? QStringLiteral("%1 %2").arg(MainText(109)).arg(ProfileOfButton(Button(i)))
-                                      : MainText(caption);
+        QString text = caption == 109
+                           ? QStringLiteral("%1 %2").arg(MainText(109)).arg(ProfileOfButton(Button(i)))
+                           : MainText(caption);
         button->SetCaption(text);
         button->SetTooltipText(text);
         button->SetChecked(0);
@@ -172,11 +179,16 @@ int CVarnelDlg::exec() {
 
 SettingsPanel* CVarnelDlg::BuiltPanel(int n) const {
     switch (n) {
-        case 0: return mainPanel_;
-        case 1: return macroPanel_;
-        case 2: return advancedPanel_;
-        case 3: return lightPanel_;
-        default: return nullptr;
+        case 0:
+            return mainPanel_;
+        case 1:
+            return macroPanel_;
+        case 2:
+            return advancedPanel_;
+        case 3:
+            return lightPanel_;
+        default:
+            return nullptr;
     }
 }
 
@@ -186,10 +198,18 @@ SettingsPanel* CVarnelDlg::Panel(int n) {
     SettingsRecord& working = settings_->Working();
     SettingsPanel* panel = nullptr;
     switch (n) {
-        case 0: panel = mainPanel_ = new CDlgMainCtrlPanel(working, this); break;
-        case 1: panel = macroPanel_ = new CDlgMacroCtrlPanel(working, this); break;
-        case 2: panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this); break;
-        default: panel = lightPanel_ = new CDlgLightCtrlPanel(working, this); break;
+        case 0:
+            panel = mainPanel_ = new CDlgMainCtrlPanel(working, this);
+            break;
+        case 1:
+            panel = macroPanel_ = new CDlgMacroCtrlPanel(working, this);
+            break;
+        case 2:
+            panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this);
+            break;
+        default:
+            panel = lightPanel_ = new CDlgLightCtrlPanel(working, this);
+            break;
     }
     panel->setGeometry(1, 100, 781, 267);
     panel->setVisible(false);
@@ -215,7 +235,9 @@ void CVarnelDlg::CheckProfileButton(int profile) {
     for (int i = 0; i < kProfileCount; ++i) buttons_[profiles[i]]->SetChecked(i == profile ? 1 : 0);
 }
 
-void CVarnelDlg::ChooseProfile(int n) { core_->ChooseProfile(n); }
+void CVarnelDlg::ChooseProfile(int n) {
+    core_->ChooseProfile(n);
+}
 
 void CVarnelDlg::RefreshAllPanels() {
     for (int n = 0; n < kPanelCount; ++n) RefreshPanel(n);
@@ -263,12 +285,17 @@ void CVarnelDlg::EndWaitingDialog() {
     ReleaseMouseCapture();
 }
 
-void CVarnelDlg::StartWaitLimit(int milliseconds) { waitLimit_.start(milliseconds); }
+void CVarnelDlg::StartWaitLimit(int milliseconds) {
+    waitLimit_.start(milliseconds);
+}
 
-void CVarnelDlg::StopWaitLimit() { waitLimit_.stop(); }
+void CVarnelDlg::StopWaitLimit() {
+    waitLimit_.stop();
+}
 
 bool CVarnelDlg::ConfirmReset() {
-    return options_.confirmReset ? options_.confirmReset(this) : CDlgWarning(0, this).exec() == QDialog::Accepted;
+    return options_.confirmReset ? options_.confirmReset(this)
+                                 : CDlgWarning(0, this).exec() == QDialog::Accepted;
 }
 
 void CVarnelDlg::ShowLightingEffect(int effectType) {
@@ -286,7 +313,9 @@ void CVarnelDlg::EndAllDialogs() {
     if (waiting_->isVisible()) waiting_->done(QDialog::Rejected);
 }
 
-void CVarnelDlg::EndWindow(int result) { done(result); }
+void CVarnelDlg::EndWindow(int result) {
+    done(result);
+}
 
 void CVarnelDlg::BringToFront() {
     if (isMinimized()) showNormal();
@@ -295,7 +324,8 @@ void CVarnelDlg::BringToFront() {
 }
 
 QString CVarnelDlg::ChooseProfileFile(bool save) {
-    const QString initial = QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
+    const QString initial =
+        QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
     if (options_.chooseFile) return options_.chooseFile(save, initial);
     QFileDialog dialog(this, QString(), initial, QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -320,19 +350,25 @@ void CVarnelDlg::OnExport() {
     settings_->ExportProfile(chosen.toStdString());
 }
 
-bool CVarnelDlg::MonitorWindowExists() { return FindEndpoint(kMonitorTitle); }
+bool CVarnelDlg::MonitorWindowExists() {
+    return FindEndpoint(kMonitorTitle);
+}
 
 void CVarnelDlg::PostToMonitor(uint64_t wParam, int64_t lParam) {
     WaitCursor wait;
     Post(kMonitorTitle, kWmApplyAllSetting, wParam, lParam);
 }
 
-void CVarnelDlg::StartMonitorProgram() { StartProgram(QString::fromStdString(ProgramFolder()) + kMonitorProgram); }
+void CVarnelDlg::StartMonitorProgram() {
+    StartProgram(QString::fromStdString(ProgramFolder()) + kMonitorProgram);
+}
 
 void CVarnelDlg::ShowMapFailedMessage() {
     QMessageBox::information(this, QString(), QStringLiteral("Could not map view of file."));
 }
 
-void CVarnelDlg::RequestClose() { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); }
+void CVarnelDlg::RequestClose() {
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
 
 }  // namespace kestrava

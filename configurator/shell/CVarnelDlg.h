@@ -40,11 +40,28 @@ struct VarnelOptions {
 
 class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     Q_OBJECT
-public:
+  public:
     enum Button {
-        kTab1, kTab2, kTab3, kTab4, kReset, kProfile0, kNewGameProfile, kImport, kExport,
-        kEditGameProfile, kProfile1, kProfile2, kProfile3, kMacroManager, kApply, kCancel, kOk,
-        kMinimise, kClose, kButtonCount
+        kTab1,
+        kTab2,
+        kTab3,
+        kTab4,
+        kReset,
+        kProfile0,
+        kNewGameProfile,
+        kImport,
+        kExport,
+        kEditGameProfile,
+        kProfile1,
+        kProfile2,
+        kProfile3,
+        kMacroManager,
+        kApply,
+        kCancel,
+        kOk,
+        kMinimise,
+        kClose,
+        kButtonCount
     };
 
     explicit CVarnelDlg(VarnelOptions options = {}, QWidget* parent = nullptr);
@@ -72,10 +89,10 @@ public:
 
     int exec() override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
 
-private:
+  private:
     // ConfiguratorWindow
     bool MonitorWindowExists() override;
     void PostToMonitor(uint64_t wParam, int64_t lParam) override;

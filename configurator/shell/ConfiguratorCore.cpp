@@ -8,11 +8,16 @@ namespace {
 
 int EffectFromKeyboard(uint64_t wParam) {
     switch (wParam) {
-        case 1: return 2;
-        case 2: return 5;
-        case 3: return 3;
-        case 4: return 4;
-        default: return 1;
+        case 1:
+            return 2;
+        case 2:
+            return 5;
+        case 3:
+            return 3;
+        case 4:
+            return 4;
+        default:
+            return 1;
     }
 }
 
@@ -38,10 +43,17 @@ void ConfiguratorCore::HandleMessage(uint32_t message, uint64_t wParam, int64_t 
             window_.StopWaitLimit();
             window_.EndWaitingDialog();
             break;
-        case kStartApplying: StartApply(wParam); break;
-        case kProfileChanged: OnProfileChanged(wParam); break;
-        case kSetLightEffect: OnLightingEffect(wParam); break;
-        default: break;
+        case kStartApplying:
+            StartApply(wParam);
+            break;
+        case kProfileChanged:
+            OnProfileChanged(wParam);
+            break;
+        case kSetLightEffect:
+            OnLightingEffect(wParam);
+            break;
+        default:
+            break;
     }
 }
 

@@ -12,7 +12,7 @@ namespace kestrava {
 // What only the main window can do. RefreshAllPanels, the monitor and the files come through
 // ConfiguratorPorts, which the window also provides.
 class ConfiguratorWindow : public ConfiguratorPorts {
-public:
+  public:
     // The reset warning, modal; true when the user confirmed.
     virtual bool ConfirmReset() = 0;
     // Runs the waiting dialog modally with the apply mode; returns when it has ended.
@@ -32,7 +32,7 @@ public:
 };
 
 class ConfiguratorCore {
-public:
+  public:
     // Without a monitor the files are saved at once and the wait ends after this.
     static constexpr int kNoMonitorWaitMs = 1000;
     // A monitor's push takes about eight seconds; one that has not answered by then never will.
@@ -57,7 +57,7 @@ public:
     // Set by the first quit; from then on nothing is saved and no dialog starts.
     bool QuitRequested() const { return quitRequested_; }
 
-private:
+  private:
     void StartApply(uint64_t mode);
     void OnProfileChanged(uint64_t profile);
     void OnLightingEffect(uint64_t wParam);

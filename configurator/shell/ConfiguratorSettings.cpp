@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <span>
-#include <utility>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/SharedSettingsBlock.h"
@@ -18,8 +18,12 @@ namespace {
 // The outside program lays the record out as we do.
 static_assert(sizeof(SettingsRecord) == 107576);
 
-std::span<std::byte> Bytes(SettingsRecord& record) { return std::as_writable_bytes(std::span(&record, 1)); }
-std::span<const std::byte> Bytes(const SettingsRecord& record) { return std::as_bytes(std::span(&record, 1)); }
+std::span<std::byte> Bytes(SettingsRecord& record) {
+    return std::as_writable_bytes(std::span(&record, 1));
+}
+std::span<const std::byte> Bytes(const SettingsRecord& record) {
+    return std::as_bytes(std::span(&record, 1));
+}
 
 std::u16string_view FieldText(const char16_t* field, std::size_t units) {
     std::size_t length = 0;
@@ -31,7 +35,7 @@ std::u16string_view FieldText(const char16_t* field, std::size_t units) {
 std::size_t LibraryPositionFor(const MacroLibrary& library, const MacroKeyInfo& entry) {
     for (std::size_t k = 0; k < library.Count(); ++k)
         if (EqualIgnoringCase(FieldText(library.At(k).ItemName, kMacroItemNameUnits),
-                                 FieldText(entry.Name, kMacroNameUnits)))
+                              FieldText(entry.Name, kMacroNameUnits)))
             return k;
     return 0;
 }
@@ -64,7 +68,9 @@ int ConfiguratorSettings::CurrentIndex() const {
     return current >= 0 && current < kProfileCount ? current : 0;
 }
 
-ProfileBlock& ConfiguratorSettings::CurrentProfileBlock() { return working_->Profiles[CurrentIndex()]; }
+ProfileBlock& ConfiguratorSettings::CurrentProfileBlock() {
+    return working_->Profiles[CurrentIndex()];
+}
 
 void ConfiguratorSettings::StartMonitorIfNeeded() {
     if (!ports_.MonitorWindowExists()) ports_.StartMonitorProgram();
@@ -88,7 +94,8 @@ void ConfiguratorSettings::StartUp() {
 
 void ConfiguratorSettings::AdoptAppliedRecord() {
     // The block or a damaged file may hold any number; only 0..3 address a profile.
-    if (applied_->CurrentProfile < 0 || applied_->CurrentProfile >= kProfileCount) applied_->CurrentProfile = 0;
+    if (applied_->CurrentProfile < 0 || applied_->CurrentProfile >= kProfileCount)
+        applied_->CurrentProfile = 0;
     std::memcpy(working_.get(), applied_.get(), sizeof(SettingsRecord));
 }
 

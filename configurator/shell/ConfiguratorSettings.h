@@ -17,7 +17,7 @@ namespace kestrava {
 class SharedSettingsBlock;
 
 class ConfiguratorPorts {
-public:
+  public:
     virtual ~ConfiguratorPorts() = default;
     virtual bool MonitorWindowExists() = 0;
     // kWmApplyAllSetting to the monitor.
@@ -30,7 +30,7 @@ public:
 };
 
 class ConfiguratorSettings {
-public:
+  public:
     // block may be null (no shared settings block offered); it must outlive this object.
     ConfiguratorSettings(ConfiguratorPorts& ports, std::string settingsFolder, SharedSettingsBlock* block);
 
@@ -57,7 +57,7 @@ public:
     bool IsOwnSettingsFile(const std::filesystem::path& path) const;
     bool ImportProfile(const std::filesystem::path& chosen);
 
-private:
+  private:
     int CurrentIndex() const;
     void AdoptAppliedRecord();
 

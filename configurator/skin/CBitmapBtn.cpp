@@ -17,7 +17,9 @@ CBitmapBtn::CBitmapBtn(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::ClickFocus);
 }
 
-CBitmapBtn::~CBitmapBtn() { leftButtonHeld_ = false; }
+CBitmapBtn::~CBitmapBtn() {
+    leftButtonHeld_ = false;
+}
 
 void CBitmapBtn::SetStateImages(const QPixmap& normal, const QPixmap& over, const QPixmap& down,
                                 const QPixmap& disabled) {
@@ -31,18 +33,54 @@ void CBitmapBtn::SetChecked(int checked) {
     update();
 }
 
-void CBitmapBtn::SetToggle(int toggle) { toggle_ = toggle; update(); }
-void CBitmapBtn::SetTextIndent(int indent) { textIndent_ = indent; update(); }
-void CBitmapBtn::SetFontHeight(int height) { fontHeight_ = height; update(); }
-void CBitmapBtn::SetFontWidth(int width) { fontWidth_ = width; update(); }
-void CBitmapBtn::SetFontWeight(int weight) { fontWeight_ = weight; update(); }
-void CBitmapBtn::SetFontFace(const QString& face) { fontFace_ = face; update(); }
-void CBitmapBtn::SetAlignment(int alignment) { alignment_ = alignment; update(); }
-void CBitmapBtn::SetTextFormat(uint32_t format) { textFormat_ = format; update(); }
-void CBitmapBtn::SetNormalTextColor(uint32_t colorRef) { normalTextColor_ = colorRef; update(); }
-void CBitmapBtn::SetHoverTextColor(uint32_t colorRef) { hoverTextColor_ = colorRef; update(); }
-void CBitmapBtn::SetPressedTextColor(uint32_t colorRef) { pressedTextColor_ = colorRef; update(); }
-void CBitmapBtn::SetDisabledTextColor(uint32_t colorRef) { disabledTextColor_ = colorRef; update(); }
+void CBitmapBtn::SetToggle(int toggle) {
+    toggle_ = toggle;
+    update();
+}
+void CBitmapBtn::SetTextIndent(int indent) {
+    textIndent_ = indent;
+    update();
+}
+void CBitmapBtn::SetFontHeight(int height) {
+    fontHeight_ = height;
+    update();
+}
+void CBitmapBtn::SetFontWidth(int width) {
+    fontWidth_ = width;
+    update();
+}
+void CBitmapBtn::SetFontWeight(int weight) {
+    fontWeight_ = weight;
+    update();
+}
+void CBitmapBtn::SetFontFace(const QString& face) {
+    fontFace_ = face;
+    update();
+}
+void CBitmapBtn::SetAlignment(int alignment) {
+    alignment_ = alignment;
+    update();
+}
+void CBitmapBtn::SetTextFormat(uint32_t format) {
+    textFormat_ = format;
+    update();
+}
+void CBitmapBtn::SetNormalTextColor(uint32_t colorRef) {
+    normalTextColor_ = colorRef;
+    update();
+}
+void CBitmapBtn::SetHoverTextColor(uint32_t colorRef) {
+    hoverTextColor_ = colorRef;
+    update();
+}
+void CBitmapBtn::SetPressedTextColor(uint32_t colorRef) {
+    pressedTextColor_ = colorRef;
+    update();
+}
+void CBitmapBtn::SetDisabledTextColor(uint32_t colorRef) {
+    disabledTextColor_ = colorRef;
+    update();
+}
 
 void CBitmapBtn::SetTooltipText(const QString& text) {
     if (text.isEmpty()) return;
@@ -66,7 +104,9 @@ uint32_t CBitmapBtn::CaptionColorRef() const {
     return normalTextColor_;
 }
 
-QFont CBitmapBtn::CaptionFont() const { return SkinFont(fontFace_, fontHeight_, fontWeight_, fontWidth_); }
+QFont CBitmapBtn::CaptionFont() const {
+    return SkinFont(fontFace_, fontHeight_, fontWeight_, fontWidth_);
+}
 
 QRect CBitmapBtn::CaptionRect() const {
     int left = 0, top = 0, right = width(), bottom = height();

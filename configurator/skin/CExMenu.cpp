@@ -18,11 +18,14 @@ class ExMenuStyle : public QProxyStyle {
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
         if (qobject_cast<const CExMenu*>(widget)) {
             switch (metric) {
-            case PM_MenuPanelWidth: return CExMenu::kFrameWidth;
-            case PM_MenuHMargin:
-            case PM_MenuVMargin:
-            case PM_MenuDesktopFrameWidth: return 0;
-            default: break;
+                case PM_MenuPanelWidth:
+                    return CExMenu::kFrameWidth;
+                case PM_MenuHMargin:
+                case PM_MenuVMargin:
+                case PM_MenuDesktopFrameWidth:
+                    return 0;
+                default:
+                    break;
             }
         }
         return QProxyStyle::pixelMetric(metric, option, widget);
@@ -33,8 +36,8 @@ class ExMenuStyle : public QProxyStyle {
         const auto* menu = qobject_cast<const CExMenu*>(widget);
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
         if (type == CT_MenuItem && menu && item) {
-            return menu->MeasureItem(item->menuItemType == QStyleOptionMenuItem::Separator ? CExMenu::kSeparatorId
-                                                                                            : quint32{2});
+            return menu->MeasureItem(
+                item->menuItemType == QStyleOptionMenuItem::Separator ? CExMenu::kSeparatorId : quint32{2});
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
     }
@@ -99,7 +102,8 @@ class ExMenuStyle : public QProxyStyle {
             return;
         }
         const bool selected = item.state & QStyle::State_Selected;
-        painter->fillRect(rect, ColorFromRef(selected ? menu.SelectedBackgroundColor() : menu.BackgroundColor()));
+        painter->fillRect(rect,
+                          ColorFromRef(selected ? menu.SelectedBackgroundColor() : menu.BackgroundColor()));
         uint32_t text = selected ? menu.SelectedTextColor() : menu.TextColor();
         if (item.checked) text = kThemeColorRef;  // the item in force
         painter->setPen(ColorFromRef(text));
@@ -145,7 +149,8 @@ CExMenu::CExMenu(const QFont& font, QWidget* parent) : QMenu(parent) {
     setStyle(SharedMenuStyle());
     setFont(font);
     setSeparatorsCollapsible(false);
-    connect(this, &QMenu::triggered, this, [this](QAction* action) { emit ItemChosen(action->data().toUInt()); });
+    connect(this, &QMenu::triggered, this,
+            [this](QAction* action) { emit ItemChosen(action->data().toUInt()); });
 }
 
 CExMenu::~CExMenu() = default;

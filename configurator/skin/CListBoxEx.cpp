@@ -21,7 +21,9 @@ QHash<quint16, QPixmap>& ItemPictures() {
     return pictures;
 }
 
-bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnterKey(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 }  // namespace
 
@@ -33,7 +35,8 @@ class ListItemDelegate : public QStyledItemDelegate {
         return QSize(option.rect.width(), list_->itemHeight_);
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         if (!index.isValid()) return;
         const QRect item = option.rect;
         const quint32 data = index.data(kDataRole).toUInt();
@@ -55,7 +58,8 @@ class ListItemDelegate : public QStyledItemDelegate {
         painter->setFont(list_->font());
         painter->setPen(text);
         painter->drawText(QRect(textLeft, item.top(), item.right() - textLeft + 1, item.height()),
-                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data(Qt::DisplayRole).toString());
+                          Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
         painter->restore();
     }
 
@@ -92,7 +96,9 @@ void CListBoxEx::RegisterItemPicture(quint16 id, const QImage& picture) {
     ItemPictures().insert(id, QPixmap::fromImage(keyed));
 }
 
-int CListBoxEx::AddString(const QString& text, quint32 data) { return InsertString(count(), text, data); }
+int CListBoxEx::AddString(const QString& text, quint32 data) {
+    return InsertString(count(), text, data);
+}
 
 int CListBoxEx::InsertString(int index, const QString& text, quint32 data) {
     if (index < 0 || index > count()) index = count();
@@ -102,7 +108,9 @@ int CListBoxEx::InsertString(int index, const QString& text, quint32 data) {
     return index;
 }
 
-void CListBoxEx::DeleteString(int index) { delete takeItem(index); }
+void CListBoxEx::DeleteString(int index) {
+    delete takeItem(index);
+}
 
 QString CListBoxEx::GetText(int index) const {
     const QListWidgetItem* entry = item(index);
@@ -127,11 +135,26 @@ void CListBoxEx::SetCurSel(int index) {
     }
 }
 
-void CListBoxEx::SetItemHeight(int height) { itemHeight_ = height; doItemsLayout(); }
-void CListBoxEx::SetPictureIndent(int indent) { pictureIndent_ = indent; viewport()->update(); }
-void CListBoxEx::SetSelectedTextColor(const QColor& colour) { selectedTextColor_ = colour; viewport()->update(); }
-void CListBoxEx::SetNormalTextColor(const QColor& colour) { normalTextColor_ = colour; viewport()->update(); }
-void CListBoxEx::SetSelectionColor(const QColor& colour) { selectionColor_ = colour; viewport()->update(); }
+void CListBoxEx::SetItemHeight(int height) {
+    itemHeight_ = height;
+    doItemsLayout();
+}
+void CListBoxEx::SetPictureIndent(int indent) {
+    pictureIndent_ = indent;
+    viewport()->update();
+}
+void CListBoxEx::SetSelectedTextColor(const QColor& colour) {
+    selectedTextColor_ = colour;
+    viewport()->update();
+}
+void CListBoxEx::SetNormalTextColor(const QColor& colour) {
+    normalTextColor_ = colour;
+    viewport()->update();
+}
+void CListBoxEx::SetSelectionColor(const QColor& colour) {
+    selectionColor_ = colour;
+    viewport()->update();
+}
 
 void CListBoxEx::SetBackgroundBrush(const QBrush& brush) {
     backgroundBrush_ = brush;
@@ -164,7 +187,8 @@ void CListBoxEx::StartEdit(int index, const QRect& rect, bool digitsOnly, int ma
     edit_->setFont(font());
     edit_->setMaxLength(maxLength);
     if (digitsOnly) {
-        edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+        edit_->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
     }
     edit_->installEventFilter(this);
     edit_->show();
@@ -204,29 +228,29 @@ void CListBoxEx::CommitAndEnd() {
 bool CListBoxEx::eventFilter(QObject* watched, QEvent* event) {
     if (watched != edit_ || editingIndex_ < 0) return QListWidget::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // Enter and Escape act on release and must not reach the dialog.
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return IsEnterKey(key) || key == Qt::Key_Escape;
-    }
-    case QEvent::KeyRelease: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (IsEnterKey(key)) {
+        case QEvent::KeyPress: {
+            // Enter and Escape act on release and must not reach the dialog.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return IsEnterKey(key) || key == Qt::Key_Escape;
+        }
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (IsEnterKey(key)) {
+                CommitAndEnd();
+                return true;
+            }
+            if (key == Qt::Key_Escape) {
+                DeleteString(editingIndex_);
+                EndEdit();
+                return true;
+            }
+            break;
+        }
+        case QEvent::FocusOut:
             CommitAndEnd();
-            return true;
-        }
-        if (key == Qt::Key_Escape) {
-            DeleteString(editingIndex_);
-            EndEdit();
-            return true;
-        }
-        break;
-    }
-    case QEvent::FocusOut:
-        CommitAndEnd();
-        break;
-    default:
-        break;
+            break;
+        default:
+            break;
     }
     return QListWidget::eventFilter(watched, event);
 }

@@ -8,16 +8,16 @@
 namespace kestrava {
 
 class KeyGuard : public QObject {
-public:
+  public:
     explicit KeyGuard(QWidget* window);
     ~KeyGuard() override;
 
     static bool IsGuardedKey(int key);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* window_;
 };
 

@@ -32,14 +32,20 @@ StringTable ProgramStringTable() {
     return StringTable::ForProgram();
 }
 
-void LoadLanguageStrings() { LoadLanguageStrings(ProgramStringTable()); }
+void LoadLanguageStrings() {
+    LoadLanguageStrings(ProgramStringTable());
+}
 
 QString MainText(int number) {
     const int index = number - kFirstMainText;
     return index >= 0 && index < MainList().size() ? MainList().at(index) : QString();
 }
 
-const QStringList& MainTextList() { return MainList(); }
-const QStringList& ShortcutTextList() { return ShortcutList(); }
+const QStringList& MainTextList() {
+    return MainList();
+}
+const QStringList& ShortcutTextList() {
+    return ShortcutList();
+}
 
 }  // namespace kestrava

@@ -95,8 +95,12 @@ QRect SkinRect(const SkinButtonPos& entry) {
     return QRect(entry.left, entry.top, size(entry.left, entry.right), size(entry.top, entry.bottom));
 }
 
-QString SkinName(const SkinButtonPos& entry) { return QString::fromStdU16String(entry.name); }
-QString SkinText(const SkinButtonPos& entry) { return QString::fromStdU16String(entry.text); }
+QString SkinName(const SkinButtonPos& entry) {
+    return QString::fromStdU16String(entry.name);
+}
+QString SkinText(const SkinButtonPos& entry) {
+    return QString::fromStdU16String(entry.text);
+}
 
 QFont SkinFont(const QString& face, int height, int weight, int width) {
     QFont font(face);
@@ -108,12 +112,14 @@ QFont SkinFont(const QString& face, int height, int weight, int width) {
         font.setPixelSize(height);
         const QFontMetricsF metrics(font);
         const qreal cell = metrics.ascent() + metrics.descent();
-        if (cell > height) font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
+        if (cell > height)
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(height * height / cell))));
     }
     if (width > 0) {
         const QFontMetricsF metrics(font);
         const qreal natural = metrics.averageCharWidth();
-        if (natural > 0) font.setStretch(std::clamp(static_cast<int>(std::lround(width * 100 / natural)), 1, 4000));
+        if (natural > 0)
+            font.setStretch(std::clamp(static_cast<int>(std::lround(width * 100 / natural)), 1, 4000));
     }
     return font;
 }

@@ -39,7 +39,9 @@ QString SkinText(const SkinButtonPos& entry);
 constexpr QRgb RgbFromColorRef(uint32_t colorRef) {
     return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF);
 }
-inline QColor ColorFromRef(uint32_t colorRef) { return QColor(RgbFromColorRef(colorRef)); }
+inline QColor ColorFromRef(uint32_t colorRef) {
+    return QColor(RgbFromColorRef(colorRef));
+}
 
 // The theme colour of captions, selections and frames.
 constexpr uint32_t kThemeColorRef = 0x000A51B2;

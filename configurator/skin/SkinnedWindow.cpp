@@ -123,7 +123,9 @@ void SkinnedWindow::paintEvent(QPaintEvent*) {
     PaintTexts(painter);
 }
 
-QWidget* SkinnedWindow::DragTarget() { return window(); }
+QWidget* SkinnedWindow::DragTarget() {
+    return window();
+}
 
 void SkinnedWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {

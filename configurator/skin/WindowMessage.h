@@ -10,7 +10,7 @@
 namespace kestrava {
 
 class WindowMessageEvent : public QEvent {
-public:
+  public:
     static QEvent::Type EventType() {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;

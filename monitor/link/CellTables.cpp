@@ -62,41 +62,35 @@ const CellAction kDefaultCellActions[kCellCount] = {
     {0x00, 0x00, 0x1B, 0x00}, {0x00, 0x00, 0x1F, 0x00}, {0x03, 0x00, 0x94, 0x01}, {0x03, 0x00, 0xCD, 0x00},
     {0x03, 0x00, 0x83, 0x01}, {0x00, 0x00, 0xE5, 0x00}, {0x03, 0x00, 0xE2, 0x00}, {0x03, 0x00, 0xB7, 0x00},
 };
-CellAction TargetCellAction(int cell)
-{
+CellAction TargetCellAction(int cell) {
     for (size_t key = 0; key < kMacroKeyCells.size(); ++key) {
-        if (kMacroKeyCells[key] == cell)
-            return {0x0F, 0x80, static_cast<uint8_t>(key), 0x00};
+        if (kMacroKeyCells[key] == cell) return {0x0F, 0x80, static_cast<uint8_t>(key), 0x00};
     }
     switch (cell) {
-    case 27:  // up arrow
-        return {0x12, 0x01, 0x0D, 0x00};
-    case 43:  // left Windows key
-        return {0x00, 0x00, 0xE3, 0x00};
-    case 70:  // Insert
-        return {0x12, 0x01, 0x10, 0x00};
-    case 84:  // Home
-        return {0x12, 0x01, 0x11, 0x00};
-    case 85:  // Delete
-        return {0x12, 0x01, 0x12, 0x00};
-    default:
-        return kDefaultCellActions[cell];
+        case 27:  // up arrow
+            return {0x12, 0x01, 0x0D, 0x00};
+        case 43:  // left Windows key
+            return {0x00, 0x00, 0xE3, 0x00};
+        case 70:  // Insert
+            return {0x12, 0x01, 0x10, 0x00};
+        case 84:  // Home
+            return {0x12, 0x01, 0x11, 0x00};
+        case 85:  // Delete
+            return {0x12, 0x01, 0x12, 0x00};
+        default:
+            return kDefaultCellActions[cell];
     }
 }
 
-int FindCellOfVirtualKey(uint32_t vk)
-{
-    if (vk == 0 || vk > 0xFF)
-        return -1;
+int FindCellOfVirtualKey(uint32_t vk) {
+    if (vk == 0 || vk > 0xFF) return -1;
     for (int cell = 0; cell < kKeyCellCount; ++cell) {
-        if (kCellKeyCodes[cell] == vk)
-            return cell;
+        if (kCellKeyCodes[cell] == vk) return cell;
     }
     return -1;
 }
 
-bool IsMacroKeyCell(int cell)
-{
+bool IsMacroKeyCell(int cell) {
     return std::find(kMacroKeyCells.begin(), kMacroKeyCells.end(), cell) != kMacroKeyCells.end();
 }
 

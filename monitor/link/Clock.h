@@ -10,7 +10,7 @@
 namespace kestrava {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual void SleepMs(int milliseconds) = 0;
     // Milliseconds since an arbitrary start; only differences are meaningful.
@@ -18,20 +18,20 @@ public:
 };
 
 class RealClock final : public Clock {
-public:
+  public:
     void SleepMs(int milliseconds) override;
     int64_t NowMs() override;
 };
 
 // Sleeping only advances the clock's own time and records the pause.
 class FakeClock final : public Clock {
-public:
+  public:
     void SleepMs(int milliseconds) override;
     int64_t NowMs() override;
     std::vector<int> Sleeps() const;
     int64_t TotalSleptMs() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     int64_t now_ = 0;
     std::vector<int> sleeps_;

@@ -8,14 +8,12 @@
 namespace kestrava {
 namespace {
 
-std::string FormatArgs(const char* format, va_list args)
-{
+std::string FormatArgs(const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
     int size = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
-    if (size <= 0)
-        return {};
+    if (size <= 0) return {};
     std::string text(static_cast<size_t>(size) + 1, '\0');
     std::vsnprintf(text.data(), text.size(), format, args);
     text.resize(static_cast<size_t>(size));
@@ -24,8 +22,7 @@ std::string FormatArgs(const char* format, va_list args)
 
 }  // namespace
 
-std::string FormatLine(const char* format, ...)
-{
+std::string FormatLine(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = FormatArgs(format, args);
@@ -33,8 +30,7 @@ std::string FormatLine(const char* format, ...)
     return text;
 }
 
-void DebugLine(const char* format, ...)
-{
+void DebugLine(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::string text = FormatArgs(format, args);

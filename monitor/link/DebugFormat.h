@@ -8,7 +8,8 @@ namespace kestrava {
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
 #endif
-std::string FormatLine(const char* format, ...);
+std::string
+FormatLine(const char* format, ...);
 
 // Formats and writes one line to the debug channel.
 #if defined(__GNUC__)

@@ -2,14 +2,12 @@
 
 namespace kestrava {
 
-std::shared_ptr<HidDevice> HidLink::InputDevice() const
-{
+std::shared_ptr<HidDevice> HidLink::InputDevice() const {
     std::lock_guard lock(inputMutex_);
     return inputDevice_;
 }
 
-void HidLink::ReplaceInputDevice(std::shared_ptr<HidDevice> device, uint16_t reportLength)
-{
+void HidLink::ReplaceInputDevice(std::shared_ptr<HidDevice> device, uint16_t reportLength) {
     std::shared_ptr<HidDevice> old;
     {
         std::lock_guard lock(inputMutex_);
@@ -17,19 +15,15 @@ void HidLink::ReplaceInputDevice(std::shared_ptr<HidDevice> device, uint16_t rep
         inputDevice_ = std::move(device);
         inputReportLength = reportLength;
     }
-    if (old)
-        old->CancelRead();
+    if (old) old->CancelRead();
     readEvent.Set();
 }
 
-void HidLink::CancelInputRead()
-{
-    if (auto device = InputDevice())
-        device->CancelRead();
+void HidLink::CancelInputRead() {
+    if (auto device = InputDevice()) device->CancelRead();
 }
 
-void HidLink::SetDevicePresent(bool present)
-{
+void HidLink::SetDevicePresent(bool present) {
     devicePresent = present ? 1 : 0;
     if (present)
         readEvent.Set();

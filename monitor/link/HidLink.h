@@ -15,7 +15,7 @@
 namespace kestrava {
 
 class HidLink {
-public:
+  public:
     HidLink(HidBackend& backend, Clock& clock) : backend(backend), clock(clock) {}
 
     HidBackend& backend;
@@ -26,7 +26,7 @@ public:
     uint16_t featureReportLength = 0;
     std::atomic<uint16_t> inputReportLength{0};
     std::atomic<int> devicePresent{0};
-    std::string devicePath;  // the last collection examined by discovery
+    std::string devicePath;   // the last collection examined by discovery
     int failedTransfers = 0;  // window thread: set-features and data reports that did not go out
     ReadEvent readEvent;
 
@@ -42,7 +42,7 @@ public:
     // before the flag was set; absent makes a reader blocked on the old keyboard return.
     void SetDevicePresent(bool present);
 
-private:
+  private:
     mutable std::mutex inputMutex_;
     std::shared_ptr<HidDevice> inputDevice_;
 };

@@ -20,21 +20,17 @@ constexpr int kFailedReadBackoffMs = 1000;
 
 }  // namespace
 
-std::optional<int> ProfileFromInputReport(std::span<const uint8_t> transferred)
-{
-    if (transferred.size() < protocol::kProfileSwitchLength)
-        return std::nullopt;
+std::optional<int> ProfileFromInputReport(std::span<const uint8_t> transferred) {
+    if (transferred.size() < protocol::kProfileSwitchLength) return std::nullopt;
     if (!std::equal(std::begin(protocol::kProfileSwitchPrefix), std::end(protocol::kProfileSwitchPrefix),
                     transferred.begin()))
         return std::nullopt;
     int profile = transferred[3];
-    if (profile >= kProfileCountOnKeyboard)
-        return std::nullopt;
+    if (profile >= kProfileCountOnKeyboard) return std::nullopt;
     return profile;
 }
 
-std::string InputReportDebugLine(std::span<const uint8_t> transferred)
-{
+std::string InputReportDebugLine(std::span<const uint8_t> transferred) {
     std::array<uint8_t, 4> head{};
     std::copy_n(transferred.begin(), std::min(transferred.size(), head.size()), head.begin());
     return FormatLine(
@@ -44,33 +40,25 @@ std::string InputReportDebugLine(std::span<const uint8_t> transferred)
 }
 
 InputReader::InputReader(HidLink& link, ProfileSwitched onProfileSwitched)
-    : link_(link), onProfileSwitched_(std::move(onProfileSwitched))
-{
-}
+    : link_(link), onProfileSwitched_(std::move(onProfileSwitched)) {}
 
-InputReader::~InputReader()
-{
+InputReader::~InputReader() {
     Stop();
 }
 
-void InputReader::Start()
-{
-    if (thread_.joinable() || stopping_)
-        return;
+void InputReader::Start() {
+    if (thread_.joinable() || stopping_) return;
     thread_ = std::thread([this] { Run(); });
 }
 
-void InputReader::Stop()
-{
+void InputReader::Stop() {
     stopping_ = true;
     link_.readEvent.Set();
     link_.CancelInputRead();
-    if (thread_.joinable())
-        thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
-void InputReader::Run()
-{
+void InputReader::Run() {
     while (!stopping_) {
         link_.readEvent.Reset();
         std::shared_ptr<HidDevice> device = link_.InputDevice();
@@ -82,13 +70,11 @@ void InputReader::Run()
     }
 }
 
-void InputReader::ReadOnce(HidDevice& device)
-{
+void InputReader::ReadOnce(HidDevice& device) {
     size_t length = std::clamp<size_t>(link_.inputReportLength, 1, kMaxInputReport);
     std::vector<uint8_t> buffer(length, 0);
     int got = device.Read(buffer, -1);
-    if (stopping_ || link_.devicePresent != 1)
-        return;
+    if (stopping_ || link_.devicePresent != 1) return;
     if (got < 0) {
         DebugOut(InputReportDebugLine({}));
         link_.readEvent.WaitFor(kFailedReadBackoffMs);

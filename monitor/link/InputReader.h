@@ -21,7 +21,7 @@ std::optional<int> ProfileFromInputReport(std::span<const uint8_t> transferred);
 std::string InputReportDebugLine(std::span<const uint8_t> transferred);
 
 class InputReader {
-public:
+  public:
     using ProfileSwitched = std::function<void(int profile)>;
 
     InputReader(HidLink& link, ProfileSwitched onProfileSwitched);
@@ -35,7 +35,7 @@ public:
     void Stop();
     bool Running() const { return thread_.joinable(); }
 
-private:
+  private:
     void Run();
     void ReadOnce(HidDevice& device);
 

@@ -41,7 +41,8 @@ std::string GetFwVersion(HidLink& link);
 int ReadCurProfile(HidLink& link);
 
 void SetKeyMatrix(HidLink& link, std::span<const uint8_t, protocol::kKeyMatrixBytes> matrix, int profile);
-void SetDefineKeymatrix(HidLink& link, int profile, std::span<const uint8_t, protocol::kDefinedKeyBytes> table);
+void SetDefineKeymatrix(HidLink& link, int profile,
+                        std::span<const uint8_t, protocol::kDefinedKeyBytes> table);
 // Sends the first 128 bytes of the stream.
 void SetTKeyMacro2KB(HidLink& link, int profile, int macroKey,
                      std::span<const uint8_t, protocol::kMacroStreamSentBytes> stream);

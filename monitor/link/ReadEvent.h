@@ -7,7 +7,7 @@
 namespace kestrava {
 
 class ReadEvent {
-public:
+  public:
     void Set();
     void Reset();
     bool IsSet() const;
@@ -15,7 +15,7 @@ public:
     // False when the time ran out before the event was set.
     bool WaitFor(int milliseconds);
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool set_ = false;

@@ -6,12 +6,12 @@
 namespace kestrava::ostrum {
 
 class COstrumApp {
-public:
+  public:
     COstrumApp(int& argc, char** argv);
     // Returns the program's exit status.
     int Run();
 
-private:
+  private:
     int& argc_;
     char** argv_;
 };

@@ -16,12 +16,16 @@
 namespace kestrava::ostrum {
 
 COstrumDlg::COstrumDlg(const MonitorOptions& options, QWidget* parent)
-    : QWidget(parent), options_(options), tray_(std::make_unique<OstrumTray>(LoadTrayStrings())),
+    : QWidget(parent),
+      options_(options),
+      tray_(std::make_unique<OstrumTray>(LoadTrayStrings())),
       shell_(std::make_unique<SystemShell>()) {
     setAttribute(Qt::WA_DontShowOnScreen);
-    link_ = std::make_unique<HidKeyboardLink>(MakeBackend(), [this](int profile) { KeyboardSwitchedProfile(profile); });
-    core_ = std::make_unique<MonitorCore>(MonitorPorts{*link_, peers_, settings_, *tray_, *shell_, *shell_,
-                                                        [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }});
+    link_ = std::make_unique<HidKeyboardLink>(MakeBackend(),
+                                              [this](int profile) { KeyboardSwitchedProfile(profile); });
+    core_ = std::make_unique<MonitorCore>(
+        MonitorPorts{*link_, peers_, settings_, *tray_, *shell_, *shell_,
+                     [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); }});
     connect(&endpoint_, &Endpoint::messageReceived, this, &COstrumDlg::OnMessage);
     connect(tray_.get(), &OstrumTray::openConfiguratorRequested, this, &COstrumDlg::OpenConfigurator);
     connect(tray_.get(), &OstrumTray::exitRequested, this, &COstrumDlg::ExitFromTray);
@@ -52,7 +56,8 @@ TrayStrings COstrumDlg::LoadTrayStrings() {
 
 void COstrumDlg::SetTitle(const QString& title) {
     setWindowTitle(title);
-    if (!endpoint_.Open(title)) DebugOut("Messenger endpoint " + title.toStdString() + " could not be opened\n");
+    if (!endpoint_.Open(title))
+        DebugOut("Messenger endpoint " + title.toStdString() + " could not be opened\n");
 }
 
 void COstrumDlg::Create() {
@@ -80,8 +85,8 @@ void COstrumDlg::Destroy() {
 
 void COstrumDlg::KeyboardSwitchedProfile(int profile) {
     // Settings belong to the window thread: the change is stored, saved and announced there.
-    QMetaObject::invokeMethod(this, [this, profile] { core_->OnKeyboardProfileSwitch(profile); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, profile] { core_->OnKeyboardProfileSwitch(profile); }, Qt::QueuedConnection);
 }
 
 void COstrumDlg::OnMessage(quint32 message, quint64 wParam, qint64 lParam) {
@@ -102,10 +107,20 @@ void COstrumDlg::ExitFromTray() {
     QCoreApplication::exit(0);
 }
 
-void COstrumDlg::OnDeviceArrival(const QString& interfaceName) { core_->OnDeviceArrival(interfaceName.toStdString()); }
-void COstrumDlg::OnDeviceRemoval(const QString& interfaceName) { core_->OnDeviceRemoval(interfaceName.toStdString()); }
-void COstrumDlg::OnConsoleConnect() { core_->OnConsoleConnect(); }
-void COstrumDlg::OnConsoleDisconnect() { core_->OnConsoleDisconnect(); }
-void COstrumDlg::OnResume() { core_->OnResume(); }
+void COstrumDlg::OnDeviceArrival(const QString& interfaceName) {
+    core_->OnDeviceArrival(interfaceName.toStdString());
+}
+void COstrumDlg::OnDeviceRemoval(const QString& interfaceName) {
+    core_->OnDeviceRemoval(interfaceName.toStdString());
+}
+void COstrumDlg::OnConsoleConnect() {
+    core_->OnConsoleConnect();
+}
+void COstrumDlg::OnConsoleDisconnect() {
+    core_->OnConsoleDisconnect();
+}
+void COstrumDlg::OnResume() {
+    core_->OnResume();
+}
 
 }  // namespace kestrava::ostrum

@@ -25,7 +25,7 @@ class SystemShell;
 
 class COstrumDlg final : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit COstrumDlg(const MonitorOptions& options, QWidget* parent = nullptr);
     ~COstrumDlg() override;
 
@@ -43,7 +43,7 @@ public:
     // Tray item 2026.
     void ExitFromTray();
 
-public slots:
+  public slots:
     void OnMessage(quint32 message, quint64 wParam, qint64 lParam);
     void OnDeviceArrival(const QString& interfaceName);
     void OnDeviceRemoval(const QString& interfaceName);
@@ -51,7 +51,7 @@ public slots:
     void OnConsoleDisconnect();
     void OnResume();
 
-private:
+  private:
     std::unique_ptr<HidBackend> MakeBackend();
     TrayStrings LoadTrayStrings();
     void SetTitle(const QString& title);

@@ -6,16 +6,27 @@
 
 namespace kestrava::ostrum {
 
-HidKeyboardLink::HidKeyboardLink(std::unique_ptr<HidBackend> backend, std::function<void(int)> onProfileSwitched)
+HidKeyboardLink::HidKeyboardLink(std::unique_ptr<HidBackend> backend,
+                                 std::function<void(int)> onProfileSwitched)
     : backend_(std::move(backend)), link_(*backend_, clock_), reader_(link_, std::move(onProfileSwitched)) {}
 
 // The reader uses the link: it must end first.
-HidKeyboardLink::~HidKeyboardLink() { reader_.Stop(); }
+HidKeyboardLink::~HidKeyboardLink() {
+    reader_.Stop();
+}
 
-bool HidKeyboardLink::EnumHidVender() { return kestrava::EnumHidVender(link_) == 1; }
-bool HidKeyboardLink::EnumHidHandle() { return kestrava::EnumHidHandle(link_) == 1; }
-bool HidKeyboardLink::DiscoverKeyboard() { return kestrava::DiscoverKeyboard(link_) == 1; }
-bool HidKeyboardLink::DevicePresent() const { return link_.devicePresent.load() == 1; }
+bool HidKeyboardLink::EnumHidVender() {
+    return kestrava::EnumHidVender(link_) == 1;
+}
+bool HidKeyboardLink::EnumHidHandle() {
+    return kestrava::EnumHidHandle(link_) == 1;
+}
+bool HidKeyboardLink::DiscoverKeyboard() {
+    return kestrava::DiscoverKeyboard(link_) == 1;
+}
+bool HidKeyboardLink::DevicePresent() const {
+    return link_.devicePresent.load() == 1;
+}
 
 void HidKeyboardLink::SetDevicePresent(bool present) {
     link_.devicePresent = present ? 1 : 0;
@@ -23,8 +34,12 @@ void HidKeyboardLink::SetDevicePresent(bool present) {
     if (!present) link_.CancelInputRead();
 }
 
-std::string HidKeyboardLink::GetFwVersion() { return kestrava::GetFwVersion(link_); }
-int HidKeyboardLink::ReadCurProfile() { return kestrava::ReadCurProfile(link_); }
+std::string HidKeyboardLink::GetFwVersion() {
+    return kestrava::GetFwVersion(link_);
+}
+int HidKeyboardLink::ReadCurProfile() {
+    return kestrava::ReadCurProfile(link_);
+}
 
 void HidKeyboardLink::SelectProfile(int profile) {
     CommandRecord command = SelectProfileCommand(static_cast<uint8_t>(profile));
@@ -40,6 +55,8 @@ int HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
     return kestrava::ApplySettingsToKeyboard(link_, record, ApplyHooks{});
 }
 
-void HidKeyboardLink::ResumeReader() { reader_.Start(); }
+void HidKeyboardLink::ResumeReader() {
+    reader_.Start();
+}
 
 }  // namespace kestrava::ostrum

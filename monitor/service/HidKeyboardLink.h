@@ -12,7 +12,7 @@
 namespace kestrava::ostrum {
 
 class HidKeyboardLink final : public KeyboardLink {
-public:
+  public:
     // onProfileSwitched runs on the reader thread.
     HidKeyboardLink(std::unique_ptr<HidBackend> backend, std::function<void(int profile)> onProfileSwitched);
     ~HidKeyboardLink() override;
@@ -31,7 +31,7 @@ public:
 
     HidBackend& Backend() { return *backend_; }
 
-private:
+  private:
     std::unique_ptr<HidBackend> backend_;
     RealClock clock_;
     HidLink link_;

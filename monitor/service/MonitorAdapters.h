@@ -6,14 +6,14 @@
 namespace kestrava::ostrum {
 
 class MessengerPeers final : public PeerWindows {
-public:
+  public:
     bool Exists(const std::string& title) override;
     bool Post(const std::string& title, uint32_t message, int64_t wParam, int64_t lParam) override;
 };
 
 // The settings folder is computed afresh each time, as both programs do.
 class FileSettingsStore final : public SettingsStore {
-public:
+  public:
     std::string Folder() override;
     bool ConfigExists() override;
     void CreateFolders() override;

@@ -3,12 +3,14 @@
 #include <utility>
 
 #include "monitor/service/MonitorMessages.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/base/DebugOut.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava::ostrum {
 
-bool IsProfileNumber(int64_t value) { return value >= 0 && value < kProfileCount; }
+bool IsProfileNumber(int64_t value) {
+    return value >= 0 && value < kProfileCount;
+}
 
 // The record starts all zero, profile 0 included, until the settings files are read.
 MonitorCore::MonitorCore(MonitorPorts ports) : ports_(std::move(ports)) {}
@@ -18,7 +20,9 @@ void MonitorCore::ReportSettingsFolder() {
     DebugOut("\n");
 }
 
-bool MonitorCore::EnumVenderThenHandle() { return ports_.link.EnumHidVender() && ports_.link.EnumHidHandle(); }
+bool MonitorCore::EnumVenderThenHandle() {
+    return ports_.link.EnumHidVender() && ports_.link.EnumHidHandle();
+}
 
 bool MonitorCore::DiscoverAtStart() {
     for (int attempt = 0; attempt < kStartDiscoveryAttempts; ++attempt) {
@@ -91,7 +95,9 @@ bool MonitorCore::WriteSettingsToKeyboard() {
     return failed == 0;
 }
 
-void MonitorCore::TaskbarUnpin() { ports_.shell.RemovePin(kPinnedShortcutName); }
+void MonitorCore::TaskbarUnpin() {
+    ports_.shell.RemovePin(kPinnedShortcutName);
+}
 
 void MonitorCore::ForegroundWatcher() {
     if (!ports_.link.DevicePresent()) return;
@@ -158,7 +164,9 @@ void MonitorCore::OnConsoleConnect() {
         DetachKeyboard();
 }
 
-void MonitorCore::OnConsoleDisconnect() { DebugOut("OnWtsSessionChange WTS_CONSOLE_DISCONNECT\n"); }
+void MonitorCore::OnConsoleDisconnect() {
+    DebugOut("OnWtsSessionChange WTS_CONSOLE_DISCONNECT\n");
+}
 
 void MonitorCore::OnResume() {
     DebugOut("System resumed automatically PBT_APMRESUMEAUTOMATIC.\n");
@@ -215,6 +223,8 @@ void MonitorCore::SaveSettings() {
     ports_.settings.Save(settings_);
 }
 
-void MonitorCore::CloseConfigurator() { ports_.peers.Post(kConfiguratorTitle, kWmQuit, 0, 0); }
+void MonitorCore::CloseConfigurator() {
+    ports_.peers.Post(kConfiguratorTitle, kWmQuit, 0, 0);
+}
 
 }  // namespace kestrava::ostrum

@@ -12,7 +12,7 @@
 namespace kestrava::ostrum {
 
 class MonitorCore {
-public:
+  public:
     explicit MonitorCore(MonitorPorts ports);
 
     SettingsRecord& Settings() { return settings_; }
@@ -20,8 +20,8 @@ public:
 
     // Start-up, split where the window registers its notifications in between.
     void ReportSettingsFolder();
-    bool DiscoverAtStart();    // up to ten attempts; resumes the reader when the keyboard is there
-    void FinishStart();        // settings, profile, tray, KeyboardPlugIn, LinkStart
+    bool DiscoverAtStart();  // up to ten attempts; resumes the reader when the keyboard is there
+    void FinishStart();      // settings, profile, tray, KeyboardPlugIn, LinkStart
     void InitSetting();
 
     // A message taken from the window's endpoint. Values outside their ranges are ignored.
@@ -47,7 +47,7 @@ public:
     void ExitFromTray();
     void OnDestroy();
 
-private:
+  private:
     bool EnumVenderThenHandle();
     void StoreProfileFromKeyboard();
     void SelectAndAnnounce(int profile);

@@ -4,7 +4,8 @@ namespace kestrava::ostrum {
 namespace {
 
 // "--name value" or "--name=value"; advances index past what it used.
-bool TakeValue(const QStringList& arguments, qsizetype& index, const QString& name, QString& value, bool& missing) {
+bool TakeValue(const QStringList& arguments, qsizetype& index, const QString& name, QString& value,
+               bool& missing) {
     const QString& argument = arguments[index];
     if (argument.startsWith(name + '=')) {
         value = argument.mid(name.size() + 1);
@@ -36,7 +37,8 @@ MonitorOptions ParseMonitorOptions(const QStringList& arguments, const QString& 
             if (missing || (value != "hid" && value != "virtual"))
                 options.error = "--device takes hid or virtual";
             else
-                options.device = value == "virtual" ? MonitorOptions::Device::Virtual : MonitorOptions::Device::Hid;
+                options.device =
+                    value == "virtual" ? MonitorOptions::Device::Virtual : MonitorOptions::Device::Hid;
         } else if (TakeValue(arguments, i, "--socket", value, missing)) {
             if (missing || value.isEmpty())
                 options.error = "--socket takes the path of the virtual keyboard's socket";

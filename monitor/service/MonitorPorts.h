@@ -13,7 +13,7 @@ namespace kestrava::ostrum {
 
 // The keyboard link: discovery, commands, the push of all settings, and the reader thread.
 class KeyboardLink {
-public:
+  public:
     virtual ~KeyboardLink() = default;
     virtual bool EnumHidVender() = 0;
     virtual bool EnumHidHandle() = 0;
@@ -33,7 +33,7 @@ public:
 
 // Windows of other programs, found by exact title.
 class PeerWindows {
-public:
+  public:
     virtual ~PeerWindows() = default;
     virtual bool Exists(const std::string& title) = 0;
     // False when no window has that title: the message is then simply not posted.
@@ -41,7 +41,7 @@ public:
 };
 
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual std::string Folder() = 0;
     virtual bool ConfigExists() = 0;
@@ -53,7 +53,7 @@ public:
 };
 
 class TrayIcon {
-public:
+  public:
     virtual ~TrayIcon() = default;
     virtual void Show() = 0;  // showing an icon that is already there changes nothing
     virtual void Hide() = 0;
@@ -62,14 +62,14 @@ public:
 };
 
 class ForegroundSource {
-public:
+  public:
     virtual ~ForegroundSource() = default;
     // Full image path of the program owning the foreground window; empty when it cannot be told.
     virtual std::string ForegroundProgramPath() = 0;
 };
 
 class Shell {
-public:
+  public:
     virtual ~Shell() = default;
     virtual void RemovePin(const std::string& shortcutName) = 0;
 };

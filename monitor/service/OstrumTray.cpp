@@ -54,7 +54,9 @@ void OstrumTray::Show() {
     if (QGuiApplication::platformName() != "offscreen") icon_.show();
 }
 
-void OstrumTray::Hide() { icon_.hide(); }
+void OstrumTray::Hide() {
+    icon_.hide();
+}
 
 void OstrumTray::ShowMessage(const std::string& text) {
     DebugOut("Tray message: " + text + "\n");
@@ -71,7 +73,8 @@ void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {
     } else if (reason == QSystemTrayIcon::DoubleClick) {
         // Icon trays report the first click of a double click as Trigger: it has opened already.
         const bool followsTrigger =
-            lastTrigger_.isValid() && lastTrigger_.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
+            lastTrigger_.isValid() &&
+            lastTrigger_.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval();
         if (!followsTrigger) emit openConfiguratorRequested();
     }
 }

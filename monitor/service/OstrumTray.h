@@ -19,7 +19,7 @@ struct TrayStrings {
 
 class OstrumTray final : public QObject, public TrayIcon {
     Q_OBJECT
-public:
+  public:
     explicit OstrumTray(const TrayStrings& strings, QObject* parent = nullptr);
 
     void Show() override;
@@ -32,11 +32,11 @@ public:
     // configurator, once per double click.
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
-signals:
+  signals:
     void openConfiguratorRequested();  // click, double click, item 2027
     void exitRequested();              // item 2026
 
-private:
+  private:
     QMenu menu_;
     QSystemTrayIcon icon_;
     bool missingReported_ = false;

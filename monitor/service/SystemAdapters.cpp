@@ -10,9 +10,15 @@ namespace kestrava::ostrum {
 SystemShell::SystemShell() : watch_(std::make_unique<ForegroundWatch>(SessionSignalsFromEnvironment())) {}
 SystemShell::~SystemShell() = default;
 
-std::string SystemShell::ForegroundProgramPath() { return watch_->Current().path.toStdString(); }
-void SystemShell::RemovePin(const std::string& shortcutName) { kestrava::RemovePin(QString::fromStdString(shortcutName)); }
-void SystemShell::StartProgram(const QString& path) { kestrava::StartProgram(path); }
+std::string SystemShell::ForegroundProgramPath() {
+    return watch_->Current().path.toStdString();
+}
+void SystemShell::RemovePin(const std::string& shortcutName) {
+    kestrava::RemovePin(QString::fromStdString(shortcutName));
+}
+void SystemShell::StartProgram(const QString& path) {
+    kestrava::StartProgram(path);
+}
 
 struct SystemEvents::Sources {
     DeviceNotifier devices;
@@ -22,11 +28,13 @@ struct SystemEvents::Sources {
 SystemEvents::SystemEvents(HidBackend& backend, QObject* parent)
     : QObject(parent), sources_(std::make_unique<Sources>()) {
     sources_->devices.WatchHidraw();
-    sources_->devices.WatchBackend(backend);  // the virtual keyboard's plug and unplug reach the same handlers
+    sources_->devices.WatchBackend(
+        backend);  // the virtual keyboard's plug and unplug reach the same handlers
     connect(&sources_->devices, &DeviceNotifier::deviceArrived, this, &SystemEvents::deviceArrived);
     connect(&sources_->devices, &DeviceNotifier::deviceRemoved, this, &SystemEvents::deviceRemoved);
     connect(&sources_->session, &SessionEvents::consoleConnected, this, &SystemEvents::consoleConnected);
-    connect(&sources_->session, &SessionEvents::consoleDisconnected, this, &SystemEvents::consoleDisconnected);
+    connect(&sources_->session, &SessionEvents::consoleDisconnected, this,
+            &SystemEvents::consoleDisconnected);
     connect(&sources_->session, &SessionEvents::resumed, this, &SystemEvents::resumed);
 }
 

@@ -11,12 +11,12 @@
 namespace kestrava {
 class ForegroundWatch;
 class HidBackend;
-}
+}  // namespace kestrava
 
 namespace kestrava::ostrum {
 
 class SystemShell final : public ForegroundSource, public Shell {
-public:
+  public:
     SystemShell();
     ~SystemShell() override;
     // Tells when the compositor reports another window in front, between the timer's ticks.
@@ -25,7 +25,7 @@ public:
     void RemovePin(const std::string& shortcutName) override;
     void StartProgram(const QString& path);
 
-private:
+  private:
     std::unique_ptr<ForegroundWatch> watch_;
 };
 
@@ -33,18 +33,18 @@ private:
 // on the window thread. A source the machine lacks (no udev, no D-Bus) stays silent.
 class SystemEvents final : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit SystemEvents(HidBackend& backend, QObject* parent = nullptr);
     ~SystemEvents() override;
 
-signals:
+  signals:
     void deviceArrived(const QString& interfaceName);
     void deviceRemoved(const QString& interfaceName);
     void consoleConnected();
     void consoleDisconnected();
     void resumed();
 
-private:
+  private:
     struct Sources;
     std::unique_ptr<Sources> sources_;
 };

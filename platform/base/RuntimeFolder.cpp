@@ -2,10 +2,10 @@
 
 #include "platform/base/DebugOut.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace kestrava {
 namespace {
@@ -36,14 +36,17 @@ RuntimePlaces RuntimePlacesFromEnvironment() {
     const std::string cache = Env("XDG_CACHE_HOME");
     const std::string temp = Env("TMPDIR");
     return {Env("XDG_RUNTIME_DIR"), temp.empty() ? "/tmp" : temp,
-            !cache.empty() ? cache : home.empty() ? "" : home + "/.cache"};
+            !cache.empty() ? cache
+            : home.empty() ? ""
+                           : home + "/.cache"};
 }
 
 RuntimeFolderChoice ChooseRuntimeFolder(const RuntimePlaces& places) {
     RuntimeFolderChoice choice;
     const std::string first = !places.runtimeDir.empty() ? places.runtimeDir + "/kestrava"
-                              : !places.tempDir.empty()  ? places.tempDir + "/kestrava-" + std::to_string(getuid())
-                                                         : "";
+                              : !places.tempDir.empty()
+                                  ? places.tempDir + "/kestrava-" + std::to_string(getuid())
+                                  : "";
     if (!first.empty()) {
         choice.refusal = MakePrivateFolder(first);
         if (choice.refusal.empty()) {
@@ -53,7 +56,8 @@ RuntimeFolderChoice ChooseRuntimeFolder(const RuntimePlaces& places) {
     }
     // Only the user can make folders in their own cache folder, so nobody can take this one first.
     if (places.cacheDir.empty()) {
-        choice.refusal += (choice.refusal.empty() ? "" : "; ") + std::string("no cache folder (HOME is not set)");
+        choice.refusal +=
+            (choice.refusal.empty() ? "" : "; ") + std::string("no cache folder (HOME is not set)");
         return choice;
     }
     mkdir(places.cacheDir.c_str(), 0700);  // a missing cache folder is made as the desktop would

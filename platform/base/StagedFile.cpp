@@ -16,7 +16,8 @@ namespace kestrava {
 namespace {
 
 bool SameFile(int descriptor, const std::filesystem::path& path) {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return fstat(descriptor, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -30,7 +31,8 @@ bool IsRegular(int descriptor) {
 // its name (a link, a pipe) is removed first.
 int OpenLockedTemporary(const std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        const int fd =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (fd < 0 && errno != ELOOP && errno != ENXIO) return -1;
         if (fd < 0 || !IsRegular(fd)) {
             if (fd >= 0) close(fd);

@@ -38,7 +38,7 @@ enum class HidAccess {
 // An open collection. Calls on one device may come from two threads: the reader thread calls
 // Read and the window thread calls everything else (CancelRead included).
 class HidDevice {
-public:
+  public:
     virtual ~HidDevice() = default;
     // Feature reports: data[0] is the report ID. Both return false on failure.
     virtual bool SetFeature(std::span<const uint8_t> data) = 0;
@@ -60,7 +60,7 @@ struct HidPlugEvent {
 };
 
 class HidBackend {
-public:
+  public:
     virtual ~HidBackend() = default;
     // The collections of every present HID device; false when the list cannot be had at all.
     virtual bool Enumerate(std::vector<HidCollectionInfo>& collections) = 0;

@@ -62,27 +62,46 @@ struct Frame {
 
 // Appends little-endian integers and byte runs to a payload.
 class Writer {
-public:
-    Writer& U8(uint8_t v) { bytes_.push_back(v); return *this; }
+  public:
+    Writer& U8(uint8_t v) {
+        bytes_.push_back(v);
+        return *this;
+    }
     Writer& U16(uint16_t v) { return U8(uint8_t(v)).U8(uint8_t(v >> 8)); }
     Writer& U32(uint32_t v) { return U16(uint16_t(v)).U16(uint16_t(v >> 16)); }
-    Writer& Bytes(std::span<const uint8_t> v) { bytes_.insert(bytes_.end(), v.begin(), v.end()); return *this; }
-    Writer& Text(std::string_view v) { bytes_.insert(bytes_.end(), v.begin(), v.end()); return *this; }
+    Writer& Bytes(std::span<const uint8_t> v) {
+        bytes_.insert(bytes_.end(), v.begin(), v.end());
+        return *this;
+    }
+    Writer& Text(std::string_view v) {
+        bytes_.insert(bytes_.end(), v.begin(), v.end());
+        return *this;
+    }
     std::vector<uint8_t> Take() { return std::move(bytes_); }
-private:
+
+  private:
     std::vector<uint8_t> bytes_;
 };
 
 // Reads a payload with bounds checks: a short payload sets ok() false and yields zeros.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     uint8_t U8() {
-        if (pos_ >= bytes_.size()) { ok_ = false; return 0; }
+        if (pos_ >= bytes_.size()) {
+            ok_ = false;
+            return 0;
+        }
         return bytes_[pos_++];
     }
-    uint16_t U16() { uint16_t lo = U8(); return uint16_t(lo | (U8() << 8)); }
-    uint32_t U32() { uint32_t lo = U16(); return lo | (uint32_t(U16()) << 16); }
+    uint16_t U16() {
+        uint16_t lo = U8();
+        return uint16_t(lo | (U8() << 8));
+    }
+    uint32_t U32() {
+        uint32_t lo = U16();
+        return lo | (uint32_t(U16()) << 16);
+    }
     std::span<const uint8_t> Rest() {
         auto rest = bytes_.subspan(std::min(pos_, bytes_.size()));
         pos_ = bytes_.size();
@@ -90,7 +109,8 @@ public:
     }
     bool ok() const { return ok_; }
     bool AtEnd() const { return pos_ >= bytes_.size(); }
-private:
+
+  private:
     std::span<const uint8_t> bytes_;
     size_t pos_ = 0;
     bool ok_ = true;
@@ -104,8 +124,15 @@ inline std::vector<uint8_t> EncodeFrame(MessageType type, std::span<const uint8_
 
 // Collection description as it travels in EnumerateReply (path is made by the backend).
 inline void EncodeCollection(Writer& w, uint8_t index, const HidCollectionInfo& c) {
-    w.U8(index).U16(c.vendorId).U16(c.productId).U16(c.versionNumber).U16(c.usagePage).U16(c.usage)
-        .U16(c.featureReportLength).U16(c.inputReportLength).U16(c.outputReportLength);
+    w.U8(index)
+        .U16(c.vendorId)
+        .U16(c.productId)
+        .U16(c.versionNumber)
+        .U16(c.usagePage)
+        .U16(c.usage)
+        .U16(c.featureReportLength)
+        .U16(c.inputReportLength)
+        .U16(c.outputReportLength);
 }
 
 inline HidCollectionInfo DecodeCollection(Reader& r, uint8_t* index) {

@@ -15,7 +15,8 @@ constexpr char kScriptPlugin[] = "kestrava-foreground";
 constexpr int kCallTimeoutMs = 2000;
 
 QDBusMessage CallKWin(QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kKWinService, "/Scripting", "org.kde.kwin.Scripting", method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kKWinService, "/Scripting", "org.kde.kwin.Scripting", method);
     call.setArguments(arguments);
     return bus.call(call, QDBus::Block, kCallTimeoutMs);
 }
@@ -23,34 +24,40 @@ QDBusMessage CallKWin(QDBusConnection& bus, const char* method, const QVariantLi
 }  // namespace
 
 class FocusService::Endpoint final : public QDBusVirtualObject {
-public:
+  public:
     explicit Endpoint(FocusService& owner) : owner_(owner) {}
 
     QString introspect(const QString&) const override {
-        return QStringLiteral("<interface name=\"%1\"><method name=\"Activated\"><arg name=\"pid\" type=\"x\" "
-                              "direction=\"in\"/></method></interface>")
+        return QStringLiteral(
+                   "<interface name=\"%1\"><method name=\"Activated\"><arg name=\"pid\" type=\"x\" "
+                   "direction=\"in\"/></method></interface>")
             .arg(kFocusServiceInterface);
     }
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.interface() != kFocusServiceInterface || message.member() != "Activated") return false;
         const bool accepted = owner_.Activated(message);
-        QDBusConnection(connection).send(accepted ? message.createReply()
-                                                  : message.createErrorReply(QDBusError::AccessDenied,
-                                                                             "only the desktop reports the focus"));
+        QDBusConnection(connection)
+            .send(accepted ? message.createReply()
+                           : message.createErrorReply(QDBusError::AccessDenied,
+                                                      "only the desktop reports the focus"));
         return true;
     }
 
-private:
+  private:
     FocusService& owner_;
 };
 
 FocusService::FocusService(QDBusConnection bus, const QString& desktopService, QObject* parent)
-    : FocusSource(parent), bus_(bus), desktopService_(desktopService),
+    : FocusSource(parent),
+      bus_(bus),
+      desktopService_(desktopService),
       desktopWatcher_(desktopService, bus, QDBusServiceWatcher::WatchForOwnerChange),
       endpoint_(new Endpoint(*this)) {
-    registered_ = bus_.registerVirtualObject(kFocusServicePath, endpoint_) && bus_.registerService(kFocusServiceName);
+    registered_ =
+        bus_.registerVirtualObject(kFocusServicePath, endpoint_) && bus_.registerService(kFocusServiceName);
     if (!registered_)
-        DebugOut("ForegroundProgram: cannot offer " + std::string(kFocusServiceName) + " on the session bus\n");
+        DebugOut("ForegroundProgram: cannot offer " + std::string(kFocusServiceName) +
+                 " on the session bus\n");
     // A desktop that quits or restarts reports nothing until it calls again.
     connect(&desktopWatcher_, &QDBusServiceWatcher::serviceUnregistered, this, &FocusService::Lost);
 }
@@ -62,7 +69,8 @@ FocusService::~FocusService() {
 }
 
 bool FocusService::Activated(const QDBusMessage& call) {
-    if (call.arguments().isEmpty() || bus_.interface()->serviceOwner(desktopService_).value() != call.service())
+    if (call.arguments().isEmpty() ||
+        bus_.interface()->serviceOwner(desktopService_).value() != call.service())
         return false;
     const qint64 pid = call.arguments().first().toLongLong();
     Report(pid > 0 ? pid : 0);

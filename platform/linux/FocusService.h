@@ -19,19 +19,19 @@ inline constexpr char kGnomeExtensionUuid[] = "kestrava-foreground@kestrava.org"
 
 class FocusService : public FocusSource {
     Q_OBJECT
-public:
+  public:
     // Only calls from the owner of desktopService count: no other program can pick the profile.
     FocusService(QDBusConnection bus, const QString& desktopService, QObject* parent = nullptr);
     ~FocusService() override;
 
     bool Registered() const { return registered_; }
 
-protected:
+  protected:
     QDBusConnection bus_;
     QString desktopService_;
     QDBusServiceWatcher desktopWatcher_;
 
-private:
+  private:
     class Endpoint;
     bool Activated(const QDBusMessage& call);
 
@@ -42,13 +42,13 @@ private:
 // The same service, with KWin told to run the script that calls it; unloaded again on destruction.
 class KWinFocus final : public FocusService {
     Q_OBJECT
-public:
+  public:
     KWinFocus(QDBusConnection bus, const QString& scriptFolder, QObject* parent = nullptr);
     ~KWinFocus() override;
 
     bool ScriptLoaded() const { return loaded_; }
 
-private:
+  private:
     void LoadScript();
 
     QString scriptPath_;

@@ -7,17 +7,17 @@ namespace kestrava {
 
 class FocusSource : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
 
     bool Answering() const { return answering_; }
     // The focused window's process, 0 when no window has the focus; meaningful while Answering().
     qint64 FocusedPid() const { return pid_; }
 
-signals:
+  signals:
     void focusChanged();
 
-protected:
+  protected:
     void Report(qint64 pid) {
         const bool news = !answering_ || pid != pid_;
         answering_ = true;
@@ -31,7 +31,7 @@ protected:
         emit focusChanged();
     }
 
-private:
+  private:
     bool answering_ = false;
     qint64 pid_ = 0;
 };

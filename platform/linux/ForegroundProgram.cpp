@@ -5,18 +5,18 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <unistd.h>
 #include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <unistd.h>
 
 namespace kestrava {
 namespace {
 
 // One X connection, kept between look-ups and remade when the display changes or breaks.
 class DisplayLink {
-public:
+  public:
     ~DisplayLink() { Drop(); }
 
     xcb_ewmh_connection_t* Get(int* screen) {
@@ -28,7 +28,7 @@ public:
         return &ewmh_;
     }
 
-private:
+  private:
     bool Connect(const std::string& display) {
         if (display.empty()) {
             Complain("ForegroundProgram: no X display, foreground program unknown");

@@ -2,8 +2,8 @@
 
 #include "platform/base/DebugOut.h"
 #include "platform/base/RuntimeFolder.h"
-#include "platform/linux/FocusSource.h"
 #include "platform/linux/FocusService.h"
+#include "platform/linux/FocusSource.h"
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 
@@ -16,16 +16,17 @@ namespace kestrava {
 namespace {
 
 // KWin reads the script from a file: a private folder of ours.
-QString ScriptFolder() { return QString::fromStdString(RuntimeFolder()); }
+QString ScriptFolder() {
+    return QString::fromStdString(RuntimeFolder());
+}
 
 std::unique_ptr<FocusSource> SourceFor(ForegroundBackend backend, const SessionSignals& session) {
     switch (backend) {
         case ForegroundBackend::Sway:
             return std::make_unique<SwayFocus>(QString::fromStdString(session.swaySocket));
         case ForegroundBackend::Hyprland:
-            return std::make_unique<HyprlandFocus>(
-                HyprlandSocketFolder(qEnvironmentVariable("XDG_RUNTIME_DIR"),
-                                     QString::fromStdString(session.hyprlandSignature)));
+            return std::make_unique<HyprlandFocus>(HyprlandSocketFolder(
+                qEnvironmentVariable("XDG_RUNTIME_DIR"), QString::fromStdString(session.hyprlandSignature)));
         case ForegroundBackend::KWin:
             return std::make_unique<KWinFocus>(QDBusConnection::sessionBus(), ScriptFolder());
         case ForegroundBackend::GnomeShell:
@@ -39,9 +40,11 @@ std::unique_ptr<FocusSource> SourceFor(ForegroundBackend backend, const SessionS
 }  // namespace
 
 ForegroundWatch::ForegroundWatch(const SessionSignals& session, QObject* parent)
-    : ForegroundWatch(ChooseForegroundBackend(session), SourceFor(ChooseForegroundBackend(session), session), parent) {}
+    : ForegroundWatch(ChooseForegroundBackend(session), SourceFor(ChooseForegroundBackend(session), session),
+                      parent) {}
 
-ForegroundWatch::ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source, QObject* parent)
+ForegroundWatch::ForegroundWatch(ForegroundBackend backend, std::unique_ptr<FocusSource> source,
+                                 QObject* parent)
     : QObject(parent), backend_(source ? backend : ForegroundBackend::X11), source_(std::move(source)) {
     Listen();
 }
@@ -53,7 +56,9 @@ void ForegroundWatch::Listen() {
     if (source_) connect(source_.get(), &FocusSource::focusChanged, this, &ForegroundWatch::changed);
 }
 
-bool ForegroundWatch::Answering() const { return source_ && source_->Answering(); }
+bool ForegroundWatch::Answering() const {
+    return source_ && source_->Answering();
+}
 
 ForegroundProgramInfo ForegroundWatch::Current() const {
     if (Answering()) return ForegroundProgramOf(source_->FocusedPid());

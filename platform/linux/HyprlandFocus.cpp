@@ -20,7 +20,8 @@ QString HyprlandSocketFolder(const QString& runtimeFolder, const QString& instan
     return "/tmp/hypr/" + instanceSignature;
 }
 
-HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent) : FocusSource(parent), folder_(socketFolder) {
+HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent)
+    : FocusSource(parent), folder_(socketFolder) {
     retry_.setInterval(kRetryMs);
     retry_.setSingleShot(true);
     connect(&retry_, &QTimer::timeout, this, &HyprlandFocus::Connect);
@@ -38,7 +39,8 @@ void HyprlandFocus::Connect() {
         Gone();
         return;
     }
-    DebugOut("ForegroundProgram: following the focus through Hyprland's sockets in " + folder_.toStdString() + "\n");
+    DebugOut("ForegroundProgram: following the focus through Hyprland's sockets in " + folder_.toStdString() +
+             "\n");
     AskActiveWindow();
 }
 

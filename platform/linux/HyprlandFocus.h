@@ -16,10 +16,10 @@ QString HyprlandSocketFolder(const QString& runtimeFolder, const QString& instan
 
 class HyprlandFocus final : public FocusSource {
     Q_OBJECT
-public:
+  public:
     explicit HyprlandFocus(const QString& socketFolder, QObject* parent = nullptr);
 
-private:
+  private:
     void Connect();
     void ReadEvents();
     void AskActiveWindow();

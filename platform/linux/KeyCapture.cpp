@@ -31,7 +31,9 @@ void SayFocusOnlyOnce(const char* why) {
     DebugOut(std::string("KeyCapture: ") + why + "; keys are captured only while the window has the focus\n");
 }
 
-unsigned WindowId(const QWidget* window) { return window ? static_cast<unsigned>(window->effectiveWinId()) : 0; }
+unsigned WindowId(const QWidget* window) {
+    return window ? static_cast<unsigned>(window->effectiveWinId()) : 0;
+}
 
 }  // namespace
 
@@ -44,7 +46,9 @@ KeyCapture::~KeyCapture() {
     if (installed_) Remove();
 }
 
-bool KeyCapture::ExclusivePossible() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+bool KeyCapture::ExclusivePossible() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
 
 bool KeyCapture::Install() {
     if (installed_ || !window_) return exclusive_;

@@ -4,12 +4,12 @@
 #include "platform/base/RuntimeFolder.h"
 #include "platform/linux/UnixDatagram.h"
 
-#include <atomic>
-#include <cerrno>
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 namespace kestrava {
 namespace {
@@ -20,8 +20,8 @@ std::string EncodeTitle(const QString& title) {
     static const char hex[] = "0123456789ABCDEF";
     std::string name;
     for (unsigned char c : title.toUtf8()) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '_';
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_';
         if (plain) {
             name += static_cast<char>(c);
         } else {
@@ -57,12 +57,12 @@ bool Post(const QString& title, uint32_t message, uint64_t wParam, int64_t lPara
     std::string path = SocketPath(title);
     if (path.empty()) return false;
     switch (unixdgram::SendTo(path, {message, wParam, lParam})) {
-    case unixdgram::Send::Sent:
-        return true;
-    case unixdgram::Send::NoEndpoint:
-        return false;
-    case unixdgram::Send::Failed:
-        break;
+        case unixdgram::Send::Sent:
+            return true;
+        case unixdgram::Send::NoEndpoint:
+            return false;
+        case unixdgram::Send::Failed:
+            break;
     }
     DebugOut("Messenger: post to " + title.toStdString() + " failed");
     return false;
@@ -94,7 +94,9 @@ struct Endpoint::Socket {
 
 Endpoint::Endpoint(QObject* parent) : QObject(parent) {}
 
-Endpoint::~Endpoint() { Close(); }
+Endpoint::~Endpoint() {
+    Close();
+}
 
 bool Endpoint::Open(const QString& title) {
     if (socket_ && title == title_) return true;
@@ -119,9 +121,8 @@ bool Endpoint::Open(const QString& title) {
     }
     title_ = title;
     ++generation_;
-    socket_->reader = std::thread([this, socket = socket_.get(), generation = generation_] {
-        ReadLoop(socket, generation);
-    });
+    socket_->reader = std::thread(
+        [this, socket = socket_.get(), generation = generation_] { ReadLoop(socket, generation); });
     return true;
 }
 
@@ -149,14 +150,15 @@ void Endpoint::ReadLoop(Socket* socket, quint64 generation) {
         if (full || !(fds[0].revents & POLLIN)) continue;
         PostedMessage message;
         switch (unixdgram::ReceiveOne(socket->fd, &message)) {
-        case unixdgram::Receive::Empty:
-        case unixdgram::Receive::Dropped:
-            break;
-        case unixdgram::Receive::Message:
-            ++socket->waiting;
-            QMetaObject::invokeMethod(this, [this, generation, message] { Deliver(generation, message); },
-                                      Qt::QueuedConnection);
-            break;
+            case unixdgram::Receive::Empty:
+            case unixdgram::Receive::Dropped:
+                break;
+            case unixdgram::Receive::Message:
+                ++socket->waiting;
+                QMetaObject::invokeMethod(
+                    this, [this, generation, message] { Deliver(generation, message); },
+                    Qt::QueuedConnection);
+                break;
         }
     }
 }

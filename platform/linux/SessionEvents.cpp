@@ -86,7 +86,8 @@ void SessionEvents::OnSessionFound(QDBusPendingCallWatcher* call, bool byPid) {
 // session, the one on the console. (The "auto" alias would name no real object here, and
 // logind never signals on it.)
 void SessionEvents::FindDisplaySession() {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetUser"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetUser"));
     call << static_cast<uint>(getuid());
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -114,7 +115,9 @@ void SessionEvents::AskForDisplay(const QString& userPath) {
     });
 }
 
-void SessionEvents::NoSessionFound() { DebugOut("SessionEvents: no session of ours found, console changes not watched"); }
+void SessionEvents::NoSessionFound() {
+    DebugOut("SessionEvents: no session of ours found, console changes not watched");
+}
 
 void SessionEvents::WatchSession(const QString& path) {
     if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
@@ -142,7 +145,8 @@ void SessionEvents::OnSessionPropertiesChanged(const QString& interface, const Q
 
 // A login manager may only say that Active changed; then ask for the value.
 void SessionEvents::ReadActive() {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, sessionPath_, kProperties, QStringLiteral("Get"));
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(kService, sessionPath_, kProperties, QStringLiteral("Get"));
     get << kSession << QStringLiteral("Active");
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {

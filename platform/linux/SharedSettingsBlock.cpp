@@ -2,13 +2,13 @@
 
 #include "platform/base/DebugOut.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrava {
 namespace {
@@ -46,7 +46,7 @@ void SharedSettingsBlock::Close() {
 }
 
 SharedSettingsBlock::OpenResult SharedSettingsBlock::Open(const std::string& blockName,
-                                                         const std::string& lockName) {
+                                                          const std::string& lockName) {
     Close();
     if (!ValidName(blockName) || !ValidName(lockName)) return OpenResult::Absent;
     int fd = shm_open(blockName.c_str(), O_RDWR, 0);  // never O_CREAT: the block is not ours to make

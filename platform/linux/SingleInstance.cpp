@@ -3,10 +3,10 @@
 #include "platform/base/DebugOut.h"
 #include "platform/base/RuntimeFolder.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kestrava {
 namespace {
@@ -14,8 +14,8 @@ namespace {
 bool SafeName(const std::string& name) {
     if (name.empty() || name.size() > 200) return false;
     for (char c : name) {
-        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                     c == '-' || c == '_';
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_';
         if (!plain) return false;
     }
     return true;

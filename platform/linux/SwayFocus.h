@@ -15,10 +15,10 @@ qint64 FocusedPidInTree(const QJsonObject& node);
 
 class SwayFocus final : public FocusSource {
     Q_OBJECT
-public:
+  public:
     explicit SwayFocus(const QString& socketPath, QObject* parent = nullptr);
 
-private:
+  private:
     void Connect();
     void Send(quint32 type, const QByteArray& payload);
     void ReadMessages();

@@ -2,9 +2,6 @@
 
 #include "platform/base/DebugOut.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -12,6 +9,9 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace kestrava::unixdgram {
 namespace {
@@ -177,7 +177,8 @@ Send SendTo(const std::string& path, const PostedMessage& message) {
             result = Send::Sent;
             break;
         }
-        if (sent >= 0 || (errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) break;
+        if (sent >= 0 || (errno != EAGAIN && errno != EINTR) || std::chrono::steady_clock::now() >= deadline)
+            break;
         pollfd p{fd, POLLOUT, 0};
         poll(&p, 1, kSendPollMs);
     }

@@ -10,13 +10,13 @@ namespace kestrava::unixdgram {
 
 // Serialises taking over and removing endpoints among the processes sharing the folder of socketPath.
 class FolderLock {
-public:
+  public:
     explicit FolderLock(const std::string& socketPath);
     ~FolderLock();
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

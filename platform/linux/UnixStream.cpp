@@ -1,15 +1,17 @@
 #include "platform/linux/UnixStream.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace kestrava {
 
-UnixStream::~UnixStream() { Close(); }
+UnixStream::~UnixStream() {
+    Close();
+}
 
 bool UnixStream::Connect(const QString& path) {
     Close();
@@ -33,7 +35,8 @@ bool UnixStream::Connect(const QString& path) {
 void UnixStream::Write(const QByteArray& bytes) {
     qsizetype done = 0;
     while (fd_ >= 0 && done < bytes.size()) {
-        const ssize_t sent = send(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
+        const ssize_t sent =
+            send(fd_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done), MSG_NOSIGNAL);
         if (sent > 0) {
             done += sent;
         } else if (errno != EINTR) {

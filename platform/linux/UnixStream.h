@@ -13,7 +13,7 @@ namespace kestrava {
 
 class UnixStream final : public QObject {
     Q_OBJECT
-public:
+  public:
     using QObject::QObject;
     ~UnixStream() override;
 
@@ -25,11 +25,11 @@ public:
     QByteArray ReadAll();
     void Close();  // no closed() signal
 
-signals:
+  signals:
     void readyRead();
     void closed();  // the other side closed or the stream broke
 
-private:
+  private:
     void ReadSome();
     void Broken();
 

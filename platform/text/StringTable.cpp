@@ -17,9 +17,21 @@ QString Unescape(QStringView raw) {
         const QChar c = raw[i];
         if (c == u'\\' && i + 1 < raw.size()) {
             const QChar next = raw[i + 1];
-            if (next == u'n') { text += u'\n'; ++i; continue; }
-            if (next == u't') { text += u'\t'; ++i; continue; }
-            if (next == u'\\') { text += u'\\'; ++i; continue; }
+            if (next == u'n') {
+                text += u'\n';
+                ++i;
+                continue;
+            }
+            if (next == u't') {
+                text += u'\t';
+                ++i;
+                continue;
+            }
+            if (next == u'\\') {
+                text += u'\\';
+                ++i;
+                continue;
+            }
         }
         text += c;
     }
@@ -89,10 +101,13 @@ StringTable StringTable::FromFolder(const QString& folder, const QString& langua
 }
 
 StringTable StringTable::ForProgram() {
-    return FromFolder(QString::fromStdString(ProgramFolder()) + QStringLiteral("lang/"), LanguageCode(QLocale::system()));
+    return FromFolder(QString::fromStdString(ProgramFolder()) + QStringLiteral("lang/"),
+                      LanguageCode(QLocale::system()));
 }
 
-QString StringTable::Text(int number) const { return texts_.value(number); }
+QString StringTable::Text(int number) const {
+    return texts_.value(number);
+}
 
 QStringList StringTable::Texts(int first, int last) const {
     QStringList texts;

@@ -37,7 +37,7 @@ void EnsureApp() {
 }
 
 class KeyRemap : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureApp();
         const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
@@ -66,9 +66,7 @@ protected:
 
     std::string Output() { return desktop_.ConfiguratorOutput().toStdString(); }
 
-    void ClickKey(int position) {
-        ASSERT_TRUE(desktop_.ClickOn("Kestrava", PagePoint(position)));
-    }
+    void ClickKey(int position) { ASSERT_TRUE(desktop_.ClickOn("Kestrava", PagePoint(position))); }
 
     // A key of the picture in the main window: the page sits at (1, 100).
     static QPoint PagePoint(int position) {
@@ -79,7 +77,8 @@ protected:
     void OpenDialog(int position) {
         ClickKey(position);
         ASSERT_TRUE(desktop_.WaitForWindow(kDialogTitle, 10000)) << Output();
-        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "the dialog takes the keyboard";
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000))
+            << "the dialog takes the keyboard";
     }
 
     void ClickInDialog(int button) {
@@ -124,7 +123,8 @@ protected:
         QMap<QString, QString> remaps;
         const QJsonArray profiles = desktop_.KeyboardState().value("profiles").toArray();
         for (const QJsonValue& remap : profiles.at(profile).toObject().value("remaps").toArray())
-            remaps.insert(remap.toObject().value("key").toString(), remap.toObject().value("sends").toString());
+            remaps.insert(remap.toObject().value("key").toString(),
+                          remap.toObject().value("sends").toString());
         return remaps;
     }
 
@@ -179,8 +179,8 @@ TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
         uint8_t code;
         const char* key;
     } expected[] = {
-        {kA, 0x05, "A"}, {kZ, 0x58, "Z"}, {kX, 0x28, "X"}, {kS, 0x05, "S"}, {kD, 0x06, "D"},
-        {kC, 0x06, nullptr}, {kV, 0x19, nullptr},
+        {kA, 0x05, "A"}, {kZ, 0x58, "Z"},     {kX, 0x28, "X"},     {kS, 0x05, "S"},
+        {kD, 0x06, "D"}, {kC, 0x06, nullptr}, {kV, 0x19, nullptr},
     };
     const QMap<QString, QString> remaps = KeyboardRemaps(0);
     for (const auto& e : expected) {
@@ -200,7 +200,8 @@ TEST_F(KeyRemap, NoDialogOpensBeyondTheCustomisationLimit) {
     ClickKey(kB);
     EXPECT_FALSE(desktop_.WaitForWindow(kDialogTitle, 2000)) << "the 33rd customisation opens nothing";
     // Profile 0 has room: its keys open the dialog.
-    ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile1Button - 1)));
+    ASSERT_TRUE(
+        desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile1Button - 1)));
     QThread::msleep(300);
     OpenDialog(kB);
     EndDialog(kCancelButton);

@@ -24,10 +24,13 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
     ASSERT_TRUE(desktop.StartKeyboard());
     ASSERT_TRUE(desktop.StartConfigurator()) << desktop.ConfiguratorOutput().toStdString();
 
-    ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
-    ASSERT_TRUE(desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
+    ASSERT_TRUE(
+        desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
+    ASSERT_TRUE(
+        desktop.ClickOn(kConfiguratorTitle, DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
 
-    EXPECT_TRUE(test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
+    EXPECT_TRUE(
+        test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000))
         << desktop.ConfiguratorOutput().toStdString();
     EXPECT_TRUE(test::WaitFor([&] {
         QFile config(desktop.SettingsFolder() + "config.ini");
@@ -42,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(WindowManagers, ProfileApply,
                          ::testing::Values(DesktopSession::WindowManager::Openbox,
                                            DesktopSession::WindowManager::Matchbox),
                          [](const auto& info) {
-                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox" : "matchbox";
+                             return info.param == DesktopSession::WindowManager::Openbox ? "openbox"
+                                                                                         : "matchbox";
                          });
 
 }  // namespace

@@ -28,7 +28,8 @@ TEST(MonitorQuit, EndsTheConfiguratorWhileTheResetWarningIsOpen) {
 
     const unsigned long main = desktop.FindWindow("Kestrava");
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kResetButton)));
-    ASSERT_TRUE(WaitUntil([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }, 5000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }, 5000))
         << "the reset warning opened";
     ASSERT_EQ(desktop.Run(DesktopSession::Bin("kestrava-msg"), {"post", "Kestrava", "18", "0", "0"}), 0);
 

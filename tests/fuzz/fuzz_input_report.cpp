@@ -16,19 +16,14 @@ namespace {
 
 using namespace kestrava;
 
-void CheckInputReport(std::span<const uint8_t> report)
-{
-    if (report.size() > 65)
-        report = report.first(65);
+void CheckInputReport(std::span<const uint8_t> report) {
+    if (report.size() > 65) report = report.first(65);
     auto profile = ProfileFromInputReport(report);
-    if (profile && (*profile < 0 || *profile > 3))
-        std::abort();
-    if (InputReportDebugLine(report).empty())
-        std::abort();
+    if (profile && (*profile < 0 || *profile > 3)) std::abort();
+    if (InputReportDebugLine(report).empty()) std::abort();
 }
 
-void CheckEncoders(std::span<const uint8_t> bytes)
-{
+void CheckEncoders(std::span<const uint8_t> bytes) {
     auto profile = std::make_unique<ProfileBlock>();
     std::memset(profile.get(), 0, sizeof(ProfileBlock));
     std::memcpy(profile->standardkey, kDefaultKeyMatrix, kKeyMatrixSize);
@@ -42,29 +37,25 @@ void CheckEncoders(std::span<const uint8_t> bytes)
     KeyMatrixBuild matrix = BuildKeyMatrix(*profile);
     for (int slot = 0; slot < kSlotCount; ++slot) {
         uint8_t cell = matrix.slotCells[slot];
-        if (cell != kNoSlotEntry && cell >= kKeyCellCount)
-            std::abort();
+        if (cell != kNoSlotEntry && cell >= kKeyCellCount) std::abort();
     }
     DefinedKeyTable table = BuildDefinedKeys(*profile, 3, matrix);
     (void)table;
     for (int key = 0; key < kMacroKeyCount; ++key) {
         MacroKeyStream stream = BuildMacroKeyStream(*profile, key);
-        if (stream[258] != 0 || stream[259] != 0)
-            std::abort();
+        if (stream[258] != 0 || stream[259] != 0) std::abort();
     }
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool quiet = [] {
         kestrava::SetDebugSink([](std::string_view) {});
         return true;
     }();
     (void)quiet;
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
     std::span<const uint8_t> rest(data + 1, size - 1);
     if (data[0] & 1)
         CheckEncoders(rest);

@@ -24,13 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> bytes(data + pos, data + pos + length);
         pos += length;
         switch (op % 4) {
-        case 0: firmware.SetFeature(bytes); break;
-        case 1: firmware.GetFeature(bytes); break;
-        case 2: firmware.WriteOutput(bytes); break;
-        default: {
-            bytes.resize(kestrava::sim::kMacroStreamBytes);
-            kestrava::sim::DecodeMacroStream(bytes);
-        }
+            case 0:
+                firmware.SetFeature(bytes);
+                break;
+            case 1:
+                firmware.GetFeature(bytes);
+                break;
+            case 2:
+                firmware.WriteOutput(bytes);
+                break;
+            default: {
+                bytes.resize(kestrava::sim::kMacroStreamBytes);
+                kestrava::sim::DecodeMacroStream(bytes);
+            }
         }
     }
     kestrava::sim::StateView view{firmware};

@@ -27,7 +27,9 @@
 
 namespace kestrava::ostrum::integration {
 
-inline QString Bin(const QString& name) { return QStringLiteral(KESTRAVA_BIN_DIR "/") + name; }
+inline QString Bin(const QString& name) {
+    return QStringLiteral(KESTRAVA_BIN_DIR "/") + name;
+}
 
 inline void EnsureApp() {
     if (QCoreApplication::instance()) return;
@@ -40,7 +42,7 @@ inline void EnsureApp() {
 using test::WaitFor;
 
 class OstrumHarness : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureApp();
         char pattern[] = "/tmp/ostrum-it.XXXXXX";
@@ -100,7 +102,9 @@ protected:
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
-    int Sim(const QStringList& arguments, QString* out = nullptr) { return Run(Bin("kestrava-sim"), arguments, out); }
+    int Sim(const QStringList& arguments, QString* out = nullptr) {
+        return Run(Bin("kestrava-sim"), arguments, out);
+    }
 
     void StartKeyboard() {
         Start(Bin("kestrava-sim"), {"serve"});
@@ -118,7 +122,8 @@ protected:
     // `kestrava-msg listen Kestrava`: the configurator as far as the monitor can tell.
     void StartConfiguratorStandIn() {
         listener_ = &Start(Bin("kestrava-msg"), {"listen", kConfiguratorTitle});
-        ASSERT_TRUE(WaitFor([] { return FindEndpoint(kConfiguratorTitle); })) << "the stand-in does not listen";
+        ASSERT_TRUE(WaitFor([] { return FindEndpoint(kConfiguratorTitle); }))
+            << "the stand-in does not listen";
     }
 
     // Lines "MSG WPARAM LPARAM" the stand-in has received so far.
@@ -132,7 +137,8 @@ protected:
 
     QProcess& StartMonitor(const QStringList& extra = {}) {
         monitor_ = &Start(Bin("Ostrum"), QStringList{"--device", "virtual"} + extra);
-        EXPECT_TRUE(WaitFor([] { return FindEndpoint(kMonitorTitle); })) << "the monitor did not finish starting";
+        EXPECT_TRUE(WaitFor([] { return FindEndpoint(kMonitorTitle); }))
+            << "the monitor did not finish starting";
         return *monitor_;
     }
 
@@ -160,10 +166,12 @@ protected:
         QFile file(config_ + "/Kestrava/config.ini");
         if (!file.open(QIODevice::ReadOnly)) return {};
         QByteArray bytes = file.readAll();
-        QString text = bytes.startsWith("\xFF\xFE") ? QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2))
-                                                     : QString::fromUtf8(bytes);
-        const QRegularExpression line("^\\s*" + QRegularExpression::escape(key) + "\\s*=\\s*(\\S*)\\s*$",
-                                      QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        QString text = bytes.startsWith("\xFF\xFE")
+                           ? QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.mid(2))
+                           : QString::fromUtf8(bytes);
+        const QRegularExpression line(
+            "^\\s*" + QRegularExpression::escape(key) + "\\s*=\\s*(\\S*)\\s*$",
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch match = line.match(text);
         return match.hasMatch() ? match.captured(1) : QString();
     }

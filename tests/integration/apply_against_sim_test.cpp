@@ -29,9 +29,8 @@ const QString kSim = QStringLiteral(KESTRAVA_BIN_DIR "/kestrava-sim");
 
 // The real clock, keeping the sum of the pauses asked for and of the time really slept.
 class PauseCountingClock final : public Clock {
-public:
-    void SleepMs(int ms) override
-    {
+  public:
+    void SleepMs(int ms) override {
         asked_ += ms;
         auto start = std::chrono::steady_clock::now();
         real_.SleepMs(ms);
@@ -41,14 +40,13 @@ public:
     int64_t AskedMs() const { return asked_; }
     double SleptMs() const { return slept_; }
 
-private:
+  private:
     RealClock real_;
     int64_t asked_ = 0;
     double slept_ = 0;
 };
 
-std::string Hex(std::span<const uint8_t> bytes)
-{
+std::string Hex(std::span<const uint8_t> bytes) {
     std::string text;
     char two[3];
     for (uint8_t b : bytes) {
@@ -60,8 +58,7 @@ std::string Hex(std::span<const uint8_t> bytes)
 
 // Profiles that use every part of the payloads: remaps (one to the left Windows key), each
 // macro-key kind, lighting levels with and without a command, both report rates.
-void FillRecord(SettingsRecord& record)
-{
+void FillRecord(SettingsRecord& record) {
     SetAllProfileDefaults(record);
     record.CurrentProfile = 2;
     for (int p = 0; p < kProfileCount; ++p) {
@@ -70,7 +67,7 @@ void FillRecord(SettingsRecord& record)
         profile.iResponTime = 2 - p % 2;
         profile.iLtPulsation = p == 3 ? 0 : p + 2;
         profile.LtEffectType = p + 1;
-        profile.standardkey[45 + p] = 0xE3;      // A, S, D or F to left Windows
+        profile.standardkey[45 + p] = 0xE3;                        // A, S, D or F to left Windows
         profile.standardkey[31] = static_cast<uint8_t>(0x1D - p);  // Q to Z, Y, X, W
         const uint8_t kinds[kMacroKeyCount] = {3, 2, 6, 9, 10, 3};
         for (int key = 0; key < kMacroKeyCount; ++key) {
@@ -88,9 +85,8 @@ void FillRecord(SettingsRecord& record)
 }
 
 class ApplyAgainstSim : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         folder = std::filesystem::temp_directory_path() / ("kestrava-apply-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -106,8 +102,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         ASSERT_TRUE(std::filesystem::exists(socket));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         sim.terminate();
         if (!sim.waitForFinished(5000)) {
             sim.kill();
@@ -116,8 +111,7 @@ protected:
         std::filesystem::remove_all(folder);
     }
 
-    QJsonObject State()
-    {
+    QJsonObject State() {
         QProcess state;
         state.start(kSim, {"state", "--json", "--socket", QString::fromStdString(socket)});
         EXPECT_TRUE(state.waitForFinished(10000));
@@ -131,8 +125,7 @@ protected:
     QProcess sim;
 };
 
-TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
-{
+TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing) {
     auto saved = std::make_unique<SettingsRecord>();
     ClearRecord(*saved);
     FillRecord(*saved);
@@ -149,26 +142,32 @@ TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
     ClearRecord(*record);
     int finished = 0;
     double reloadMs = 0;
-    ApplyHooks hooks{[&](SettingsRecord& r) {
-                         auto begin = std::chrono::steady_clock::now();
-                         LoadAllSettings(r, settingsFolder);
-                         reloadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-                     },
-                     [&] { ++finished; }};
+    ApplyHooks hooks{
+        [&](SettingsRecord& r) {
+            auto begin = std::chrono::steady_clock::now();
+            LoadAllSettings(r, settingsFolder);
+            reloadMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+        },
+        [&] { ++finished; }};
     auto start = std::chrono::steady_clock::now();
     ApplySettingsToKeyboard(link, *record, hooks);
-    auto elapsedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    auto elapsedMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(clock.AskedMs(), 8210) << "the keyboard starts on profile 0, the record is on 2";
     double overhead = elapsedMs - static_cast<double>(clock.AskedMs());
-    std::printf("apply run: %.1f ms, pauses %lld ms, beyond the pauses %.1f ms (%.3f%%), of which sleeping "
-                "longer than asked %.1f ms, reloading the files %.1f ms\n",
-                elapsedMs, static_cast<long long>(clock.AskedMs()), overhead,
-                100.0 * overhead / static_cast<double>(clock.AskedMs()), clock.SleptMs() - static_cast<double>(clock.AskedMs()), reloadMs);
+    std::printf(
+        "apply run: %.1f ms, pauses %lld ms, beyond the pauses %.1f ms (%.3f%%), of which sleeping "
+        "longer than asked %.1f ms, reloading the files %.1f ms\n",
+        elapsedMs, static_cast<long long>(clock.AskedMs()), overhead,
+        100.0 * overhead / static_cast<double>(clock.AskedMs()),
+        clock.SleptMs() - static_cast<double>(clock.AskedMs()), reloadMs);
     RecordProperty("overhead_us", static_cast<int>(overhead * 1000));
 
     QJsonObject state = State();
-    EXPECT_EQ(state["protocol_errors"].toInt(), 0) << QJsonDocument(state["errors"].toArray()).toJson().toStdString();
+    EXPECT_EQ(state["protocol_errors"].toInt(), 0)
+        << QJsonDocument(state["errors"].toArray()).toJson().toStdString();
     EXPECT_EQ(state["active_profile"].toInt(), 2);
     EXPECT_EQ(state["report_rate"].toInt(), record->Profiles[2].PollingRate);
     EXPECT_EQ(state["response_time"].toInt(), record->Profiles[2].iResponTime);
@@ -188,7 +187,9 @@ TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
         ASSERT_EQ(streams.size(), kMacroKeyCount);
         for (int key = 0; key < kMacroKeyCount; ++key) {
             MacroKeyStream stream = BuildMacroKeyStream(profile, key);
-            EXPECT_EQ(streams[key].toString().toStdString(), Hex(std::span<const uint8_t>(stream.data(), 128))) << key;
+            EXPECT_EQ(streams[key].toString().toStdString(),
+                      Hex(std::span<const uint8_t>(stream.data(), 128)))
+                << key;
         }
         uint8_t level = 0, effect = 0;
         if (LightingForProfile(profile, level, effect)) {
@@ -215,8 +216,7 @@ TEST_F(ApplyAgainstSim, KeyboardEndsUpWithWhatWasSentAndThePacing)
 
 // The gap before each data report, from the simulator's clock: at least the pause of the
 // transfer it belongs to (lower bounds only: sleeping never ends early).
-TEST_F(ApplyAgainstSim, ReportTimestampsShowTheProtocolPauses)
-{
+TEST_F(ApplyAgainstSim, ReportTimestampsShowTheProtocolPauses) {
     auto saved = std::make_unique<SettingsRecord>();
     ClearRecord(*saved);
     FillRecord(*saved);
@@ -235,8 +235,8 @@ TEST_F(ApplyAgainstSim, ReportTimestampsShowTheProtocolPauses)
 
     int headers[3] = {0, 0, 0};  // key matrix, defined keys, macro streams
     int dataReports = 0;
-    int pause = 0;       // the pause that follows each data report of the current transfer
-    double last = 0;     // time of the previous report
+    int pause = 0;    // the pause that follows each data report of the current transfer
+    double last = 0;  // time of the previous report
     bool afterData = false;
     for (const QJsonValue& value : reports) {
         QJsonObject r = value.toObject();

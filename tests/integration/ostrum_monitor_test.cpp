@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QStandardPaths>
 #include <QFileInfo>
+#include <QStandardPaths>
 
-#include <algorithm>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <filesystem>
 
 #include "OstrumHarness.h"
 #include "settings/SettingsFiles.h"
@@ -26,7 +26,8 @@ SettingsRecord DistinctProfiles() {
         record.Profiles[p].LtEffectType = 1;
     }
     // Profile 2 sends B where A was.
-    auto* a = std::find(std::begin(record.Profiles[2].standardkey), std::end(record.Profiles[2].standardkey), 0x04);
+    auto* a =
+        std::find(std::begin(record.Profiles[2].standardkey), std::end(record.Profiles[2].standardkey), 0x04);
     *a = 0x05;
     return record;
 }
@@ -99,7 +100,7 @@ TEST_F(OstrumMonitor, SecondMonitorEndsAtOnceAndTheFirstGoesOn) {
 
 // Without a session runtime folder and with the temporary one made first by someone else.
 class OstrumWithoutRuntimeFolder : public OstrumHarness {
-protected:
+  protected:
     void SetUp() override {
         OstrumHarness::SetUp();
         const QString temp = root_ + "/tmp";
@@ -112,8 +113,13 @@ protected:
     int MonitorsStarted(int count) {
         std::vector<QProcess*> monitors;
         for (int i = 0; i < count; ++i) monitors.push_back(&Start(Bin("Ostrum"), {"--device", "virtual"}));
-        WaitFor([&] { return std::count_if(monitors.begin(), monitors.end(), [](QProcess* p) {
-                             return p->state() == QProcess::NotRunning; }) >= count - 1; }, 10000);
+        WaitFor(
+            [&] {
+                return std::count_if(monitors.begin(), monitors.end(), [](QProcess* p) {
+                           return p->state() == QProcess::NotRunning;
+                       }) >= count - 1;
+            },
+            10000);
         QThread::msleep(300);  // a monitor that wrongly runs on has passed its lock by now
         return int(std::count_if(monitors.begin(), monitors.end(),
                                  [](QProcess* p) { return p->state() == QProcess::Running; }));
@@ -172,7 +178,8 @@ TEST_F(OstrumMonitor, PostsDuringAnApplyAreAllHandledInOrderThenTheQuit) {
     StartMonitor();
     SettleAfterStart();
     ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
-    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));  // apply running
+    ASSERT_TRUE(
+        WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));  // apply running
     std::vector<int> posted;
     for (int i = 0; i < 50; ++i) {
         posted.push_back((i * 7 + 1) % 4);
@@ -203,7 +210,8 @@ TEST_F(OstrumMonitor, ApplyCutShortByAnUnplugIsWrittenWhenTheKeyboardIsBack) {
     ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
     ASSERT_EQ(Sim({"unplug"}), 0);
     ASSERT_TRUE(ConfiguratorHears("1224 0 1", 60000));
-    EXPECT_TRUE(MonitorWrites("Tray message: The keyboard could not be updated; your settings will be written when it is back."));
+    EXPECT_TRUE(MonitorWrites(
+        "Tray message: The keyboard could not be updated; your settings will be written when it is back."));
     EXPECT_NE(DistinctProfilesMissing(KeyboardState()), "") << "the apply was cut short";
 
     ASSERT_EQ(Sim({"plug"}), 0);

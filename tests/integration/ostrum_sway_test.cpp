@@ -15,7 +15,7 @@ namespace kestrava::ostrum::integration {
 namespace {
 
 class OstrumUnderSway : public OstrumHarness {
-protected:
+  protected:
     void BindGames(const std::vector<std::pair<int, QString>>& games) {
         alignas(8) SettingsRecord record{};
         SetAllProfileDefaults(record);
@@ -31,10 +31,11 @@ protected:
 };
 
 TEST_F(OstrumUnderSway, TheFocusedWaylandWindowsProgramChoosesItsProfile) {
-    if (const QString missing = testing::SwaySession::Missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    if (const QString missing = testing::SwaySession::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     bool ranAsNobody = false;
-    const bool passed =
-        testing::SwaySession::RunAsNobody("OstrumUnderSway.TheFocusedWaylandWindowsProgramChoosesItsProfile", &ranAsNobody);
+    const bool passed = testing::SwaySession::RunAsNobody(
+        "OstrumUnderSway.TheFocusedWaylandWindowsProgramChoosesItsProfile", &ranAsNobody);
     if (ranAsNobody) {
         EXPECT_TRUE(passed) << "the run as nobody failed";
         return;

@@ -8,8 +8,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <cstring>
 #include <xcb/xcb.h>
+#include <cstring>
 
 #include "OstrumHarness.h"
 #include "settings/SettingsFiles.h"
@@ -18,12 +18,13 @@ namespace kestrava::ostrum::integration {
 namespace {
 
 class OstrumUnderXvfb : public OstrumHarness {
-protected:
+  protected:
     void SetUp() override {
         OstrumHarness::SetUp();
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         const QString wm = QStandardPaths::findExecutable("matchbox-window-manager");
-        if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "Xvfb or matchbox-window-manager is not installed";
+        if (xvfb.isEmpty() || wm.isEmpty())
+            GTEST_SKIP() << "Xvfb or matchbox-window-manager is not installed";
         QProcess& server = Start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
         ASSERT_TRUE(WaitFor([&] { return server.canReadLine(); }));
         const QString display = ":" + QString::fromUtf8(server.readLine()).trimmed();
@@ -41,7 +42,8 @@ protected:
     // A top-level window that says it belongs to process pid; the window manager activates it.
     void MapWindowOf(uint32_t pid) {
         const char name[] = "_NET_WM_PID";
-        auto* reply = xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
+        auto* reply =
+            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
         ASSERT_NE(reply, nullptr);
         const xcb_atom_t pidAtom = reply->atom;
         free(reply);
@@ -49,7 +51,8 @@ protected:
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, pidAtom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, pidAtom, XCB_ATOM_CARDINAL, 32, 1,
+                            &pid);
         xcb_map_window(connection_, window);
         xcb_flush(connection_);
     }
@@ -93,7 +96,7 @@ TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
 
 // A private bus on which this test plays systemd-logind.
 class OstrumWithLoginManager : public OstrumHarness {
-protected:
+  protected:
     void SetUp() override {
         OstrumHarness::SetUp();
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
@@ -102,7 +105,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return bus.canReadLine(); }));
         const QString address = QString::fromUtf8(bus.readLine()).trimmed();
         env_.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
-        logind_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "stand-in-logind"));
+        logind_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, "stand-in-logind"));
         ASSERT_TRUE(logind_->isConnected());
         ASSERT_TRUE(logind_->registerObject("/org/freedesktop/login1", &manager_));
         ASSERT_TRUE(logind_->registerService("org.freedesktop.login1"));
@@ -114,8 +118,8 @@ protected:
     }
 
     void SendWakeUp() {
-        QDBusMessage signal =
-            QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep");
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", "PrepareForSleep");
         signal << false;
         logind_->send(signal);
     }
@@ -132,7 +136,8 @@ TEST_F(OstrumWithLoginManager, ResumeRunsDiscoveryAndAttachesAgain) {
     ASSERT_FALSE(MonitorDebug().contains("CreateFile hHidHandle successful"));
 
     // The monitor's match rule reaches the bus in its own time: repeat until it is heard.
-    for (int attempt = 0; attempt < 50 && !MonitorDebug().contains("System resumed automatically"); ++attempt) {
+    for (int attempt = 0; attempt < 50 && !MonitorDebug().contains("System resumed automatically");
+         ++attempt) {
         SendWakeUp();
         WaitFor([&] { return MonitorDebug().contains("System resumed automatically"); }, 200);
     }

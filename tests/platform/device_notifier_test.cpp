@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
-#include <unistd.h>
 #include <vector>
 
 namespace kestrava {
@@ -26,7 +26,8 @@ struct SignalLog {
                          [this](const QString& name) { entries.push_back("+" + name.toStdString()); });
         QObject::connect(&notifier, &DeviceNotifier::deviceRemoved,
                          [this](const QString& name) { entries.push_back("-" + name.toStdString()); });
-        QObject::connect(&notifier, &DeviceNotifier::devicesChanged, [this] { entries.push_back("changed"); });
+        QObject::connect(&notifier, &DeviceNotifier::devicesChanged,
+                         [this] { entries.push_back("changed"); });
     }
 };
 
@@ -80,7 +81,7 @@ TEST(DeviceNotifierTest, OtherSourcesReportThroughTheSameSignals) {
 
 // A backend with plug events of its own, fed by the test through a pipe.
 class PlugBackend : public HidBackend {
-public:
+  public:
     PlugBackend() { EXPECT_EQ(pipe2(fds_, O_CLOEXEC | O_NONBLOCK), 0); }
     ~PlugBackend() override {
         close(fds_[0]);
@@ -92,7 +93,8 @@ public:
     int StartWatchingPlugs() override { return fds_[0]; }
     std::vector<HidPlugEvent> TakePlugEvents() override {
         char drain[16];
-        while (read(fds_[0], drain, sizeof drain) > 0) {}
+        while (read(fds_[0], drain, sizeof drain) > 0) {
+        }
         return std::exchange(waiting_, {});
     }
     void Push(std::vector<HidPlugEvent> events) {
@@ -100,13 +102,13 @@ public:
         ASSERT_EQ(write(fds_[1], "x", 1), 1);
     }
 
-private:
+  private:
     int fds_[2] = {-1, -1};
     std::vector<HidPlugEvent> waiting_;
 };
 
 class NoPlugBackend : public PlugBackend {
-public:
+  public:
     int StartWatchingPlugs() override { return HidBackend::StartWatchingPlugs(); }
 };
 
@@ -118,7 +120,8 @@ TEST(DeviceNotifierTest, BackendPlugEventsBecomeTheSameSignals) {
     ASSERT_TRUE(notifier.WatchBackend(backend));
     backend.Push({{true, "dev-a"}, {false, "dev-a"}, {true, "dev-b"}});
     ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 6; }));
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"+dev-a", "changed", "-dev-a", "changed", "+dev-b", "changed"}));
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{"+dev-a", "changed", "-dev-a", "changed", "+dev-b", "changed"}));
 
     NoPlugBackend quiet;
     EXPECT_FALSE(notifier.WatchBackend(quiet)) << "a backend without plug events of its own";
@@ -146,8 +149,9 @@ TEST(DeviceNotifierTest, ReportsPlugAndUnplugOfTheVirtualKeyboard) {
     server.terminate();
     ASSERT_TRUE(server.waitForFinished());
     ASSERT_TRUE(test::WaitFor([&] { return log.entries.size() >= 8; }));
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"+kestrava-sim", "changed", "-kestrava-sim", "changed",
-                                                     "+kestrava-sim", "changed", "-kestrava-sim", "changed"}));
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{"+kestrava-sim", "changed", "-kestrava-sim", "changed",
+                                        "+kestrava-sim", "changed", "-kestrava-sim", "changed"}));
 }
 
 }  // namespace

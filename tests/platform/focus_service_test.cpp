@@ -29,7 +29,7 @@ namespace {
 class StandInScripting : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.kwin.Scripting")
-public:
+  public:
     int answerId = 3;
 
     QStringList Calls() {
@@ -41,7 +41,7 @@ public:
         return script_;
     }
 
-public slots:
+  public slots:
     int loadScript(const QString& path, const QString& plugin) {
         QFile file(path);
         file.open(QIODevice::ReadOnly);
@@ -56,7 +56,7 @@ public slots:
         return true;
     }
 
-private:
+  private:
     void Record(const QString& call) {
         QMutexLocker hold(&lock_);
         calls_ << call;
@@ -67,7 +67,7 @@ private:
 };
 
 class FocusServiceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::App();
         const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
@@ -76,7 +76,8 @@ protected:
         ASSERT_TRUE(busDaemon_.waitForStarted());
         ASSERT_TRUE(test::WaitFor([&] { return busDaemon_.canReadLine(); }));
         address_ = QString::fromUtf8(busDaemon_.readLine()).trimmed();
-        desktop_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "standin-desktop"));
+        desktop_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "standin-desktop"));
         monitor_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "monitor"));
         other_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "other-program"));
         ASSERT_TRUE(desktop_->isConnected() && monitor_->isConnected() && other_->isConnected());
@@ -88,7 +89,8 @@ protected:
         watch_.reset();
         kwinThread_.quit();
         kwinThread_.wait();
-        for (const char* name : {"standin-desktop", "monitor", "other-program"}) QDBusConnection::disconnectFromBus(name);
+        for (const char* name : {"standin-desktop", "monitor", "other-program"})
+            QDBusConnection::disconnectFromBus(name);
         busDaemon_.kill();
         busDaemon_.waitForFinished();
     }
@@ -127,8 +129,8 @@ QByteArray ShippedKWinScript() {
 TEST_F(FocusServiceTest, KWinRunsTheShippedScriptUntilTheMonitorQuits) {
     WatchKWin();
     EXPECT_TRUE(kwin_->ScriptLoaded());
-    EXPECT_EQ(scripting_.Calls(), QStringList({"unloadScript kestrava-foreground", "loadScript kestrava-foreground",
-                                               "start"}));
+    EXPECT_EQ(scripting_.Calls(),
+              QStringList({"unloadScript kestrava-foreground", "loadScript kestrava-foreground", "start"}));
     EXPECT_FALSE(ShippedKWinScript().isEmpty());
     EXPECT_EQ(scripting_.LoadedScript(), ShippedKWinScript());
     EXPECT_FALSE(watch_->Answering()) << "nothing reported yet: X11 answers";
@@ -152,7 +154,8 @@ TEST_F(FocusServiceTest, ActivationsFromTheDesktopNameTheProgramInFront) {
     for (const QVariant& pid : kinds) {
         ASSERT_TRUE(Activate(*desktop_, 0)) << pid.typeName();
         ASSERT_TRUE(Activate(*desktop_, pid)) << pid.typeName();
-        ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == game.processId(); })) << pid.typeName();
+        ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == game.processId(); }))
+            << pid.typeName();
         EXPECT_EQ(watch_->Current().path, gameImage);
     }
     ASSERT_TRUE(Activate(*desktop_, 0));  // a desktop window, or nothing, in front
@@ -188,7 +191,8 @@ TEST_F(FocusServiceTest, KWinRestartedLosesTheAnswerAndGetsTheScriptAgain) {
     EXPECT_EQ(changes, 1);
     const qsizetype loadsBefore = scripting_.Calls().count("loadScript kestrava-foreground");
     ASSERT_TRUE(desktop_->registerService(kKWinService));
-    ASSERT_TRUE(test::WaitFor([&] { return scripting_.Calls().count("loadScript kestrava-foreground") > loadsBefore; }));
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return scripting_.Calls().count("loadScript kestrava-foreground") > loadsBefore; }));
     EXPECT_TRUE(kwin_->ScriptLoaded());
 }
 

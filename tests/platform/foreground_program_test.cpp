@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace kestrava {
@@ -20,7 +20,7 @@ namespace {
 
 // Restores DISPLAY when a test ends.
 class DisplayVariable {
-public:
+  public:
     DisplayVariable() : had_(std::getenv("DISPLAY") != nullptr), saved_(had_ ? std::getenv("DISPLAY") : "") {}
     ~DisplayVariable() {
         if (had_)
@@ -29,7 +29,7 @@ public:
             unsetenv("DISPLAY");
     }
 
-private:
+  private:
     bool had_;
     std::string saved_;
 };
@@ -50,12 +50,13 @@ TEST(ForegroundProgramTest, NoDisplayGivesNothingAndOneDebugLine) {
 // A virtual X server with a window manager that keeps _NET_ACTIVE_WINDOW, and windows made here
 // that claim to belong to any process.
 class ForegroundUnderXvfbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::App();
         QString xvfb = QStandardPaths::findExecutable("Xvfb");
         QString wm = QStandardPaths::findExecutable("matchbox-window-manager");
-        if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "Xvfb or matchbox-window-manager is not installed";
+        if (xvfb.isEmpty() || wm.isEmpty())
+            GTEST_SKIP() << "Xvfb or matchbox-window-manager is not installed";
         server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
         ASSERT_TRUE(test::WaitFor([&] { return server_.canReadLine(); }));
         display_ = ":" + QString::fromUtf8(server_.readLine()).trimmed();
@@ -88,8 +89,8 @@ protected:
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
         if (pid != 0)
-            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                                32, 1, &pid);
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, Atom("_NET_WM_PID"),
+                                XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_map_window(connection_, window);
         xcb_flush(connection_);
     }

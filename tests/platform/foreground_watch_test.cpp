@@ -50,7 +50,8 @@ TEST(SwayTree, FocusedNodeAnywhereInTheTree) {
         qint64 pid;
     } cases[] = {
         {R"({"focused":false,"nodes":[{"focused":false,"nodes":[{"focused":true,"pid":42}]}]})", 42},
-        {R"({"nodes":[{"nodes":[{"focused":false,"pid":7}],"floating_nodes":[{"focused":true,"pid":9}]}]})", 9},
+        {R"({"nodes":[{"nodes":[{"focused":false,"pid":7}],"floating_nodes":[{"focused":true,"pid":9}]}]})",
+         9},
         {R"({"nodes":[{"focused":true,"type":"workspace","nodes":[{"focused":false,"pid":7}]}]})", 0},
         {R"({"nodes":[{"focused":false,"pid":7}]})", 0},
     };
@@ -58,11 +59,13 @@ TEST(SwayTree, FocusedNodeAnywhereInTheTree) {
         EXPECT_EQ(FocusedPidInTree(QJsonDocument::fromJson(c.tree).object()), c.pid) << c.tree;
 }
 
-QString ImageOf(qint64 pid) { return QFileInfo(QString("/proc/%1/exe").arg(pid)).canonicalFilePath(); }
+QString ImageOf(qint64 pid) {
+    return QFileInfo(QString("/proc/%1/exe").arg(pid)).canonicalFilePath();
+}
 
 // Hyprland's two sockets: events written by the test, each request answered with the window set now.
 class HyprlandStandIn : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::App();
         ASSERT_TRUE(folder_.isValid());
@@ -142,7 +145,8 @@ TEST_F(HyprlandStandIn, CompositorGoneMeansNoProgramAndNoBusyLoop) {
 // sway itself, headless, with foot as the Wayland client, run as nobody when the tests run as root.
 TEST(SwayHeadless, FollowsTheFocusBetweenNativeWaylandWindows) {
     test::App();
-    if (const QString missing = testing::SwaySession::Missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+    if (const QString missing = testing::SwaySession::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     bool ranAsNobody = false;
     const bool passed = testing::SwaySession::RunAsNobody(
         "SwayHeadless.FollowsTheFocusBetweenNativeWaylandWindows", &ranAsNobody);

@@ -9,15 +9,15 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <csignal>
-#include <cstring>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace kestrava {
@@ -32,9 +32,8 @@ struct Mailbox {
 
     explicit Mailbox(const QString& title) {
         endpoint.Open(title);
-        QObject::connect(&endpoint, &Endpoint::messageReceived, [this](quint32 m, quint64 w, qint64 l) {
-            received.emplace_back(m, w, l);
-        });
+        QObject::connect(&endpoint, &Endpoint::messageReceived,
+                         [this](quint32 m, quint64 w, qint64 l) { received.emplace_back(m, w, l); });
     }
     bool WaitForCount(size_t count) {
         return test::WaitFor([&] { return received.size() >= count; });
@@ -71,7 +70,7 @@ QString Tool() {
 }
 
 class MessengerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::PrivateRuntime();
         test::App();
@@ -82,11 +81,8 @@ TEST_F(MessengerTest, DeliversEachTripleExactlyAndInOrder) {
     Mailbox box("Kestrava");
     ASSERT_TRUE(box.endpoint.IsOpen());
     const std::vector<Triple> sent = {
-        {kWmApplyAllSetting, 0, 1},
-        {kWmApplyAllSetting, 3, 20},
-        {kWmQuit, 0, 0},
-        {UINT32_MAX, UINT64_MAX, INT64_MIN},
-        {kWmHookedKey, 0x1B, -1},
+        {kWmApplyAllSetting, 0, 1},          {kWmApplyAllSetting, 3, 20}, {kWmQuit, 0, 0},
+        {UINT32_MAX, UINT64_MAX, INT64_MIN}, {kWmHookedKey, 0x1B, -1},
     };
     for (auto [m, w, l] : sent) ASSERT_TRUE(Post("Kestrava", m, w, l));
     ASSERT_TRUE(box.WaitForCount(sent.size()));
@@ -121,8 +117,14 @@ TEST_F(MessengerTest, PostToAnEndpointThatTakesNothingInFailsInBoundedTime) {
 }
 
 TEST_F(MessengerTest, TitlesMapToDistinctSafeFileNames) {
-    const QStringList titles = {"Kestrava", "Kestrava Monitor", "Kestrava%20Monitor", "../x", "a/b",
-                                ".", "Ov_Kestrava_Hid", QString::fromUtf8("Kestrava \xE2\x9C\x93")};
+    const QStringList titles = {"Kestrava",
+                                "Kestrava Monitor",
+                                "Kestrava%20Monitor",
+                                "../x",
+                                "a/b",
+                                ".",
+                                "Ov_Kestrava_Hid",
+                                QString::fromUtf8("Kestrava \xE2\x9C\x93")};
     QStringList names;
     for (const QString& title : titles) {
         QString path = EndpointPath(title);
@@ -202,8 +204,8 @@ TEST_F(MessengerTest, MalformedDatagramsAreDroppedAndTheEndpointGoesOn) {
     std::vector<uint8_t> tooLong(valid, valid + sizeof(valid));
     tooLong.push_back(0);
     const std::vector<std::vector<uint8_t>> malformed = {
-        {}, {0x4B}, std::vector<uint8_t>(valid, valid + sizeof(valid) - 1), badMagic, tooLong,
-        std::vector<uint8_t>(4096, 0xAB)};
+        {},       {0x4B},  std::vector<uint8_t>(valid, valid + sizeof(valid) - 1),
+        badMagic, tooLong, std::vector<uint8_t>(4096, 0xAB)};
     for (const auto& datagram : malformed) ASSERT_TRUE(SendRaw("Kestrava", datagram.data(), datagram.size()));
     ASSERT_TRUE(SendRaw("Kestrava", valid, sizeof(valid)));
     ASSERT_TRUE(box.WaitForCount(1));
@@ -253,10 +255,13 @@ TEST_F(MessengerTest, ToolPostsAcrossProcesses) {
     EXPECT_EQ(box.received, (std::vector<Triple>{{1224, 3, 20}, {0x12, 0, -5}}));
 
     EXPECT_EQ(QProcess::execute(Tool(), {"post", "Kestrava Monitor", "1224", "0", "0"}), 1);
-    const QList<QStringList> badUsage = {
-        {}, {"post", "Kestrava", "1224", "0"}, {"post", "Kestrava", "x", "0", "0"},
-        {"post", "Kestrava", "0x100000000", "0", "0"}, {"post", "Kestrava", "1", "0", "99999999999999999999"},
-        {"listen"}, {"send", "Kestrava", "1", "2", "3"}};
+    const QList<QStringList> badUsage = {{},
+                                         {"post", "Kestrava", "1224", "0"},
+                                         {"post", "Kestrava", "x", "0", "0"},
+                                         {"post", "Kestrava", "0x100000000", "0", "0"},
+                                         {"post", "Kestrava", "1", "0", "99999999999999999999"},
+                                         {"listen"},
+                                         {"send", "Kestrava", "1", "2", "3"}};
     for (const QStringList& args : badUsage)
         EXPECT_EQ(QProcess::execute(Tool(), args), 2) << args.join(' ').toStdString();
 }

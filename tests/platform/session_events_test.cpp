@@ -5,18 +5,18 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMetaType>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
-#include <unistd.h>
 
 namespace kestrava {
 namespace {
@@ -56,12 +56,12 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, SessionRef& ref) 
 class StandInManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
-public:
+  public:
     bool knowsPid = true;
     bool knowsUser = true;
     QString knownSessionId = QStringLiteral("c3");
 
-public slots:
+  public slots:
     QDBusObjectPath GetSessionByPID(uint) {
         if (!knowsPid) sendErrorReply("org.freedesktop.login1.NoSessionForPID", "no session");
         return QDBusObjectPath(kSessionPath);
@@ -71,7 +71,8 @@ public slots:
         return QDBusObjectPath(kSessionPath);
     }
     QDBusObjectPath GetUser(uint uid) {
-        if (uid != getuid() || !knowsUser) sendErrorReply("org.freedesktop.login1.NoSuchUser", "no such user");
+        if (uid != getuid() || !knowsUser)
+            sendErrorReply("org.freedesktop.login1.NoSuchUser", "no such user");
         return QDBusObjectPath(kUserPath);
     }
 };
@@ -80,7 +81,7 @@ class StandInUser : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.User")
     Q_PROPERTY(kestrava::SessionRef Display READ Display)
-public:
+  public:
     SessionRef display{QStringLiteral("7"), QDBusObjectPath(kSessionPath)};
     SessionRef Display() const { return display; }
 };
@@ -89,14 +90,14 @@ class StandInSession : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
     Q_PROPERTY(bool Active READ Active)
-public:
+  public:
     bool active = true;
     bool Active() const { return active; }
 };
 
 // A private bus with a stand-in login manager on it.
 class SessionEventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         test::App();
         qDBusRegisterMetaType<SessionRef>();
@@ -106,13 +107,16 @@ protected:
         ASSERT_TRUE(busDaemon_.waitForStarted());
         ASSERT_TRUE(test::WaitFor([&] { return busDaemon_.canReadLine(); }));
         address_ = QString::fromUtf8(busDaemon_.readLine()).trimmed();
-        logind_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "standin-logind"));
+        logind_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "standin-logind"));
         ASSERT_TRUE(logind_->isConnected());
-        ASSERT_TRUE(logind_->registerObject("/org/freedesktop/login1", &manager_, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(
+            logind_->registerObject("/org/freedesktop/login1", &manager_, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(logind_->registerObject(kSessionPath, &session_, QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(logind_->registerObject(kUserPath, &user_, QDBusConnection::ExportAllProperties));
         ASSERT_TRUE(logind_->registerService("org.freedesktop.login1"));
-        client_ = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "session-client"));
+        client_ =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, "session-client"));
         ASSERT_TRUE(client_->isConnected());
     }
     void TearDown() override {
@@ -135,8 +139,8 @@ protected:
     }
 
     void SendPrepareForSleep(bool sleeping) {
-        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                                         "PrepareForSleep");
+        QDBusMessage signal = QDBusMessage::createSignal("/org/freedesktop/login1",
+                                                         "org.freedesktop.login1.Manager", "PrepareForSleep");
         signal << sleeping;
         logind_->send(signal);
     }
@@ -254,8 +258,9 @@ TEST_F(SessionEventsTest, WithoutADisplaySessionNothingIsWatchedAndTheDebugOutpu
         SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
         events_ = std::make_unique<SessionEvents>(*client_);
         const bool said = test::WaitFor([&] {
-            return std::any_of(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.find("console changes not watched") != l.npos; });
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+                return l.find("console changes not watched") != l.npos;
+            });
         });
         SetDebugSink({});
         EXPECT_TRUE(said);

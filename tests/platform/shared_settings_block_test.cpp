@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <memory>
 #include <semaphore.h>
-#include <string>
-#include <vector>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrava {
 namespace {
@@ -23,7 +23,7 @@ using Record = std::vector<std::byte>;
 
 // Plays the outside program that creates the block and its lock.
 class OutsideBlock {
-public:
+  public:
     OutsideBlock()
         : block_("/kestrava-test-block-" + std::to_string(getpid())),
           lock_("/kestrava-test-lock-" + std::to_string(getpid())) {}
@@ -68,7 +68,7 @@ public:
         return value;
     }
 
-private:
+  private:
     std::string block_;
     std::string lock_;
 };

@@ -29,8 +29,10 @@ class LocaleFor {
         setenv("LC_ALL", locale, 1);
     }
     ~LocaleFor() {
-        if (old_) setenv("LC_ALL", old_->c_str(), 1);
-        else unsetenv("LC_ALL");
+        if (old_)
+            setenv("LC_ALL", old_->c_str(), 1);
+        else
+            unsetenv("LC_ALL");
     }
 
   private:
@@ -42,30 +44,32 @@ TEST(CodePage, ChosenFromTheLocaleAsWineChoosesIt) {
         const char* locale;
         int codePage;
     } cases[] = {
-        {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251}, {"bg_BG", 1251},       {"sr_RS", 1251},
-        {"sr_RS@latin", 1250}, {"pl_PL.UTF-8", 1250}, {"cs_CZ", 1250},       {"hu_HU", 1250},
-        {"el_GR.UTF-8", 1253}, {"tr_TR.UTF-8", 1254}, {"az_AZ", 1254},       {"uz_UZ@cyrillic", 1251},
-        {"he_IL.UTF-8", 1255}, {"ar_EG.UTF-8", 1256}, {"fa_IR", 1256},       {"lt_LT", 1257},
-        {"lv_LV", 1257},       {"et_EE", 1257},       {"vi_VN", 1258},       {"th_TH.UTF-8", 874},
-        {"ja_JP.UTF-8", 932},  {"ja_JP.eucJP", 932},  {"zh_CN.UTF-8", 936},  {"zh_SG.GBK", 936},
-        {"zh_TW.UTF-8", 950},  {"zh_HK.Big5-HKSCS", 950}, {"ko_KR.UTF-8", 949}, {"kok_IN", 1252},
-        {"de_DE.UTF-8", 1252}, {"fr_FR@euro", 1252},  {"C.UTF-8", 1252},     {"POSIX", 1252},
-        {"", 1252},
+        {"ru_RU.UTF-8", 1251}, {"uk_UA.UTF-8", 1251},     {"bg_BG", 1251},
+        {"sr_RS", 1251},       {"sr_RS@latin", 1250},     {"pl_PL.UTF-8", 1250},
+        {"cs_CZ", 1250},       {"hu_HU", 1250},           {"el_GR.UTF-8", 1253},
+        {"tr_TR.UTF-8", 1254}, {"az_AZ", 1254},           {"uz_UZ@cyrillic", 1251},
+        {"he_IL.UTF-8", 1255}, {"ar_EG.UTF-8", 1256},     {"fa_IR", 1256},
+        {"lt_LT", 1257},       {"lv_LV", 1257},           {"et_EE", 1257},
+        {"vi_VN", 1258},       {"th_TH.UTF-8", 874},      {"ja_JP.UTF-8", 932},
+        {"ja_JP.eucJP", 932},  {"zh_CN.UTF-8", 936},      {"zh_SG.GBK", 936},
+        {"zh_TW.UTF-8", 950},  {"zh_HK.Big5-HKSCS", 950}, {"ko_KR.UTF-8", 949},
+        {"kok_IN", 1252},      {"de_DE.UTF-8", 1252},     {"fr_FR@euro", 1252},
+        {"C.UTF-8", 1252},     {"POSIX", 1252},           {"", 1252},
     };
     for (const Case& c : cases) EXPECT_EQ(CodePageForLocale(c.locale), c.codePage) << c.locale;
 }
 
 struct NameCase {
     const char* locale;
-    std::string bytes;     // as that locale's Windows writes the name
-    std::u16string name;   // what the user named the profile
+    std::string bytes;    // as that locale's Windows writes the name
+    std::u16string name;  // what the user named the profile
 };
 
 const NameCase kNames[] = {
     {"ru_RU.UTF-8", "\xCF\xF0\xEE\xF4\xE8\xEB\xFC", u"Профиль"},
     {"ja_JP.UTF-8", "\x90\xDD\x92\xE8\xB1", u"設定ｱ"},  // two double-byte, one half-width
     {"zh_CN.UTF-8", "\xD3\xCE\xCF\xB7 1", u"游戏 1"},
-    {"zh_TW.UTF-8", "\xB9\x43\xC0\xB8", u"遊戲"},      // a trail byte in the ASCII range
+    {"zh_TW.UTF-8", "\xB9\x43\xC0\xB8", u"遊戲"},  // a trail byte in the ASCII range
     {"ko_KR.UTF-8", "\xBC\xB3\xC1\xA4", u"설정"},
     {"el_GR.UTF-8", "\xD1\xFD\xE8\xEC\xE9\xF3\xE7", u"Ρύθμιση"},
     {"pl_PL.UTF-8", "\xA3\xF3\x64\x9F", u"Łódź"},

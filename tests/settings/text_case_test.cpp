@@ -14,20 +14,20 @@ TEST(TextCase, NamesEqualIgnoringCaseBeyondAscii) {
     } cases[] = {
         {u"Jump", u"jUMP", true},
         {u"ÉTÉ", u"été", true},
-        {u"ŒUVRE", u"œuvre", true},       // Latin Extended-A, in pairs
-        {u"ŸES", u"ÿes", true},            // ÿ upcases outside Latin-1
+        {u"ŒUVRE", u"œuvre", true},  // Latin Extended-A, in pairs
+        {u"ŸES", u"ÿes", true},      // ÿ upcases outside Latin-1
         {u"ĞÜNEŞ", u"ğüneş", true},
         {u"ŁÓDŹ", u"łódź", true},
         {u"СЛОВО ЁЖ", u"слово ёж", true},
         {u"ΣΟΦΊΑ", u"σοφία", true},
-        {u"ΟΔΟΣ", u"οδος", true},          // final sigma upcases to Σ too
-        {u"ԱՐԵ", u"արե", true},            // Armenian
-        {u"ＡＢＣ", u"ａｂｃ", true},      // full width
-        {u"ǄEMAL", u"ǆemal", true},        // title-case digraphs share one capital
-        {u"STRASSE", u"straße", false},    // ß has no one-unit capital
-        {u"été", u"ete", false},           // accents count
+        {u"ΟΔΟΣ", u"οδος", true},        // final sigma upcases to Σ too
+        {u"ԱՐԵ", u"արե", true},          // Armenian
+        {u"ＡＢＣ", u"ａｂｃ", true},    // full width
+        {u"ǄEMAL", u"ǆemal", true},      // title-case digraphs share one capital
+        {u"STRASSE", u"straße", false},  // ß has no one-unit capital
+        {u"été", u"ete", false},         // accents count
         {u"été", u"étés", false},
-        {u"I", u"ı", true},                // dotless i upcases to I, as Windows does
+        {u"I", u"ı", true},  // dotless i upcases to I, as Windows does
         {u"", u"", true},
     };
     for (const Case& c : cases) {

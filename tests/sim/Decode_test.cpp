@@ -8,8 +8,12 @@
 namespace kestrava::sim {
 namespace {
 
-void SetCell(ProfileState& p, size_t cell, Action a) { std::copy(a.begin(), a.end(), p.keyMatrix.begin() + cell * 4); }
-void SetSlot(ProfileState& p, size_t slot, Action a) { std::copy(a.begin(), a.end(), p.definedKeys.begin() + slot * 4); }
+void SetCell(ProfileState& p, size_t cell, Action a) {
+    std::copy(a.begin(), a.end(), p.keyMatrix.begin() + cell * 4);
+}
+void SetSlot(ProfileState& p, size_t slot, Action a) {
+    std::copy(a.begin(), a.end(), p.definedKeys.begin() + slot * 4);
+}
 
 ProfileState DefaultProfile() {
     ProfileState p;
@@ -76,7 +80,8 @@ std::array<uint8_t, kMacroStreamBytes> Stream(std::initializer_list<uint8_t> byt
 std::string Events(const DecodedMacro& m) {
     std::string text;
     for (const auto& e : m.events)
-        text += (e.press ? "+" : "-") + std::to_string(e.code) + (e.delayMs ? "/" + std::to_string(e.delayMs) : "") + " ";
+        text += (e.press ? "+" : "-") + std::to_string(e.code) +
+                (e.delayMs ? "/" + std::to_string(e.delayMs) : "") + " ";
     return text;
 }
 
@@ -91,23 +96,54 @@ TEST(DecodeMacroStream, ReadsEachKindOfStream) {
     } cases[] = {
         {"the encoding example, repeated 3 times",
          Stream({0x00, 0x03, 0x01, 0x04, 0x85, 0x04, 0x01, 0x05, 0x00, 0x03, 0x00, 0x14, 0x80}),
-         DecodedMacro::Kind::Events, 3, "+4/50 -4 +5/2000 ", {}},
-        {"key with modifier", Stream({0x00, 0x01, 0x01, 0xE0, 0x01, 0x04, 0x81, 0xE0, 0x81, 0x04}),
-         DecodedMacro::Kind::Events, 1, "+224 +4 -224 -4 ", {}},
-        {"delays on every event", Stream({0x00, 0x01, 0x01, 0x04, 0x8A, 0x04, 0x0A, 0x05, 0x8A, 0x05}),
-         DecodedMacro::Kind::Events, 1, "+4/100 -4/100 +5/100 -5 ", {}},
-        {"a long release delay", Stream({0x00, 0x01, 0x81, 0x04, 0x00, 0x03, 0x00, 0x0D, 0x05}),
-         DecodedMacro::Kind::Events, 1, "-4/1305 ", {}},
-        {"release half of Alt with Home", Stream({0x00, 0x01, 0x81, 0x4A, 0x81, 0xE2}),
-         DecodedMacro::Kind::Events, 1, "-74 -226 ", {}},
-        {"consumer action from byte 0", Stream({0x03, 0x00, 0xB6, 0x00}), DecodedMacro::Kind::Action, 0, "",
+         DecodedMacro::Kind::Events,
+         3,
+         "+4/50 -4 +5/2000 ",
+         {}},
+        {"key with modifier",
+         Stream({0x00, 0x01, 0x01, 0xE0, 0x01, 0x04, 0x81, 0xE0, 0x81, 0x04}),
+         DecodedMacro::Kind::Events,
+         1,
+         "+224 +4 -224 -4 ",
+         {}},
+        {"delays on every event",
+         Stream({0x00, 0x01, 0x01, 0x04, 0x8A, 0x04, 0x0A, 0x05, 0x8A, 0x05}),
+         DecodedMacro::Kind::Events,
+         1,
+         "+4/100 -4/100 +5/100 -5 ",
+         {}},
+        {"a long release delay",
+         Stream({0x00, 0x01, 0x81, 0x04, 0x00, 0x03, 0x00, 0x0D, 0x05}),
+         DecodedMacro::Kind::Events,
+         1,
+         "-4/1305 ",
+         {}},
+        {"release half of Alt with Home",
+         Stream({0x00, 0x01, 0x81, 0x4A, 0x81, 0xE2}),
+         DecodedMacro::Kind::Events,
+         1,
+         "-74 -226 ",
+         {}},
+        {"consumer action from byte 0",
+         Stream({0x03, 0x00, 0xB6, 0x00}),
+         DecodedMacro::Kind::Action,
+         0,
+         "",
          {0x03, 0x00, 0xB6, 0x00}},
-        {"built-in action from byte 0", Stream({0x00, 0x04, 0x2C, 0x1B}), DecodedMacro::Kind::Action, 4, "",
+        {"built-in action from byte 0",
+         Stream({0x00, 0x04, 0x2C, 0x1B}),
+         DecodedMacro::Kind::Action,
+         4,
+         "",
          {0x00, 0x04, 0x2C, 0x1B}},
         {"nothing to play", Stream({0x00, 0x01}), DecodedMacro::Kind::Empty, 1, "", {}},
         {"never sent", Stream({}), DecodedMacro::Kind::Empty, 0, "", {}},
-        {"no marker where one is due", Stream({0x00, 0x01, 0x05, 0x06, 0x07, 0x08, 0x09}),
-         DecodedMacro::Kind::Unreadable, 1, "", {0x00, 0x01, 0x05, 0x06}},
+        {"no marker where one is due",
+         Stream({0x00, 0x01, 0x05, 0x06, 0x07, 0x08, 0x09}),
+         DecodedMacro::Kind::Unreadable,
+         1,
+         "",
+         {0x00, 0x01, 0x05, 0x06}},
     };
     for (const auto& c : cases) {
         DecodedMacro m = DecodeMacroStream(c.stream);

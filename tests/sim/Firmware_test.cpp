@@ -29,14 +29,15 @@ TEST(FirmwareChecksum, ChecksumOfTheExamplesUnderEachMask) {
 }
 
 class FirmwareTest : public ::testing::Test {
-protected:
+  protected:
     double now_ = 0;
     Firmware firmware_{[this] { return now_; }};
     const KeyboardState& State() { return firmware_.State(); }
 
     void SendTransfer(std::vector<uint8_t> header, int dataReports, uint8_t firstFill = 1) {
         ASSERT_TRUE(firmware_.SetFeature(Command(std::move(header))));
-        for (int i = 0; i < dataReports; ++i) ASSERT_TRUE(firmware_.WriteOutput(Data(uint8_t(firstFill + i))));
+        for (int i = 0; i < dataReports; ++i)
+            ASSERT_TRUE(firmware_.WriteOutput(Data(uint8_t(firstFill + i))));
     }
 };
 
@@ -96,7 +97,10 @@ TEST_F(FirmwareTest, MalformedReportsAreRefusedAndCounted) {
     badChecksum[8] ^= 0x40;
     auto badId = Command({0x01, 1});
     badId[0] = 1;
-    struct Case { const char* what; std::vector<uint8_t> report; } cases[] = {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> report;
+    } cases[] = {
         {"empty", {}},
         {"8 bytes", std::vector<uint8_t>(8, 0)},
         {"10 bytes", std::vector<uint8_t>(10, 0)},

@@ -1,9 +1,9 @@
 // The keyboard's control commands and the state it prints.
 
+#include "sim/SimKeyboard.h"
 #include "platform/hid/VirtualHidWire.h"
 #include "sim/CommandLine.h"
 #include "sim/Firmware.h"
-#include "sim/SimKeyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::vector<uint8_t> Command(std::vector<uint8_t> record) {
 }
 
 class SimKeyboardTest : public ::testing::Test {
-protected:
+  protected:
     std::string Run(const std::string& command, bool expectAccepted = true) {
         bool accepted = !expectAccepted;
         std::string reply = keyboard_.Control(command, &accepted);

@@ -1,19 +1,19 @@
 // The kestrava-sim program itself: serve with faults from its command line, control it, end it.
 
-#include "protocol/KestravaProtocol.h"
 #include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
+#include "protocol/KestravaProtocol.h"
 #include "sim/Firmware.h"
 #include "tests/support/PrivateFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -23,7 +23,7 @@ namespace {
 const std::string kProgram = std::string(KESTRAVA_BIN_DIR) + "/kestrava-sim";
 
 class SimProgramTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (access(kProgram.c_str(), X_OK) != 0) GTEST_SKIP() << "kestrava-sim is not built";
         socket_ = folder_ + "/sim.socket";
@@ -48,7 +48,8 @@ protected:
     }
 
     int Run(const std::string& args) {
-        int status = std::system((kProgram + " " + args + " --socket " + socket_ + " >/dev/null 2>&1").c_str());
+        int status =
+            std::system((kProgram + " " + args + " --socket " + socket_ + " >/dev/null 2>&1").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -64,10 +65,18 @@ TEST_F(SimProgramTest, ServesWithFaultsFromItsCommandLineAndEndsCleanly) {
     std::vector<HidCollectionInfo> list;
     ASSERT_TRUE(backend.Enumerate(list));
     ASSERT_EQ(list.size(), 2u);
-    auto feature = backend.Open(list[1].usagePage == protocol::kFeatureUsagePage ? list[1].path : list[0].path,
-                                HidAccess::ReadWrite, nullptr);
+    auto feature =
+        backend.Open(list[1].usagePage == protocol::kFeatureUsagePage ? list[1].path : list[0].path,
+                     HidAccess::ReadWrite, nullptr);
     ASSERT_TRUE(feature);
-    std::vector<uint8_t> question{0, protocol::kCmdGetFwVersion, 0, 0, 0, 0, 0, 0,
+    std::vector<uint8_t> question{0,
+                                  protocol::kCmdGetFwVersion,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
+                                  0,
                                   sim::Checksum(std::array<uint8_t, 8>{protocol::kCmdGetFwVersion})};
     std::vector<uint8_t> answer(9, 0);
     EXPECT_TRUE(feature->SetFeature(question));

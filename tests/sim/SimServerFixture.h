@@ -16,25 +16,49 @@ namespace kestrava::sim {
 
 // Lets the test look at the keyboard while the server thread uses it.
 class LockedKeyboard : public VirtualKeyboard {
-public:
+  public:
     LockedKeyboard(SimKeyboard& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
-    bool Plugged() const override { std::lock_guard l(mutex_); return inner_.Plugged(); }
-    uint32_t Generation() const override { std::lock_guard l(mutex_); return inner_.Generation(); }
+    bool Plugged() const override {
+        std::lock_guard l(mutex_);
+        return inner_.Plugged();
+    }
+    uint32_t Generation() const override {
+        std::lock_guard l(mutex_);
+        return inner_.Generation();
+    }
     std::vector<HidCollectionInfo> Collections() const override { return inner_.Collections(); }
-    bool SetFeature(uint8_t c, std::span<const uint8_t> r) override { std::lock_guard l(mutex_); return inner_.SetFeature(c, r); }
-    bool GetFeature(uint8_t c, std::span<uint8_t> r) override { std::lock_guard l(mutex_); return inner_.GetFeature(c, r); }
-    bool Write(uint8_t c, std::span<const uint8_t> r) override { std::lock_guard l(mutex_); return inner_.Write(c, r); }
-    std::string Control(std::string_view c, bool* a) override { std::lock_guard l(mutex_); return inner_.Control(c, a); }
-    std::vector<VirtualKeyboardEvent> TakeEvents() override { std::lock_guard l(mutex_); return inner_.TakeEvents(); }
-    void PeerRefused() override { std::lock_guard l(mutex_); inner_.PeerRefused(); }
+    bool SetFeature(uint8_t c, std::span<const uint8_t> r) override {
+        std::lock_guard l(mutex_);
+        return inner_.SetFeature(c, r);
+    }
+    bool GetFeature(uint8_t c, std::span<uint8_t> r) override {
+        std::lock_guard l(mutex_);
+        return inner_.GetFeature(c, r);
+    }
+    bool Write(uint8_t c, std::span<const uint8_t> r) override {
+        std::lock_guard l(mutex_);
+        return inner_.Write(c, r);
+    }
+    std::string Control(std::string_view c, bool* a) override {
+        std::lock_guard l(mutex_);
+        return inner_.Control(c, a);
+    }
+    std::vector<VirtualKeyboardEvent> TakeEvents() override {
+        std::lock_guard l(mutex_);
+        return inner_.TakeEvents();
+    }
+    void PeerRefused() override {
+        std::lock_guard l(mutex_);
+        inner_.PeerRefused();
+    }
 
-private:
+  private:
     SimKeyboard& inner_;
     std::mutex& mutex_;
 };
 
 class SimServerFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         socketPath_ = folder_ + "/sim.socket";
         std::string error;
@@ -42,9 +66,7 @@ protected:
         thread_ = std::thread([this] { server_.Run(stop_); });
     }
 
-    void TearDown() override {
-        StopServer();
-    }
+    void TearDown() override { StopServer(); }
 
     void StopServer() {
         stop_ = true;

@@ -1,7 +1,7 @@
 // The virtual HID backend against a served keyboard, through the real socket.
 
-#include "platform/hid/linux/FrameSocket.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
+#include "platform/hid/linux/FrameSocket.h"
 #include "sim/Firmware.h"
 #include "tests/sim/SimServerFixture.h"
 
@@ -27,7 +27,7 @@ std::vector<uint8_t> Command(std::initializer_list<uint8_t> bytes) {
 }
 
 class VirtualHidBackendTest : public SimServerFixture {
-protected:
+  protected:
     void SetUp() override {
         SimServerFixture::SetUp();
         backendOwner_ = std::make_unique<VirtualHidBackend>(socketPath_);
@@ -102,7 +102,8 @@ TEST_F(VirtualHidBackendTest, EnumeratesBothCollectionsOnlyWhilePlugged) {
     ASSERT_TRUE(backend().Enumerate(list));
     EXPECT_EQ(list.size(), 2u);
     HidError error = HidError::None;
-    EXPECT_EQ(backend().Open(oldPath, HidAccess::ReadWrite, &error), nullptr) << "a path of the earlier attachment";
+    EXPECT_EQ(backend().Open(oldPath, HidAccess::ReadWrite, &error), nullptr)
+        << "a path of the earlier attachment";
     EXPECT_EQ(error, HidError::NotFound);
 }
 
@@ -131,7 +132,8 @@ TEST_F(VirtualHidBackendTest, QuestionsAreAnsweredOnTheFeatureCollection) {
     ASSERT_TRUE(feature->SetFeature(Command({0x80})));
     std::vector<uint8_t> answer(9, 0);
     ASSERT_TRUE(feature->GetFeature(answer));
-    EXPECT_EQ(answer, (std::vector<uint8_t>{0, 0x80, 1, 7, 0, 0, 0, 0, sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})}));
+    EXPECT_EQ(answer, (std::vector<uint8_t>{0, 0x80, 1, 7, 0, 0, 0, 0,
+                                            sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})}));
 
     ASSERT_TRUE(feature->SetFeature(Command({0x01, 2})));
     ASSERT_TRUE(feature->SetFeature(Command({0x81})));
@@ -216,7 +218,7 @@ TEST_F(VirtualHidBackendTest, WatcherReportsPlugAndUnplug) {
 
 // The keyboard's lock held by the test stands for a keyboard that is slow to answer.
 class SlowKeyboardTest : public VirtualHidBackendTest {
-protected:
+  protected:
     void SetUp() override {
         VirtualHidBackendTest::SetUp();
         backendOwner_ = std::make_unique<VirtualHidBackend>(socketPath_, kReplyTimeoutMs);
@@ -241,7 +243,8 @@ TEST_F(SlowKeyboardTest, OneSlowAnswerFailsOnlyThatRequest) {
         std::lock_guard slow(mutex_);
         EXPECT_FALSE(feature_->SetFeature(Command({0x01, 2})));
     }
-    const std::vector<uint8_t> expected{0, 0x80, 1, 7, 0, 0, 0, 0, sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})};
+    const std::vector<uint8_t> expected{
+        0, 0x80, 1, 7, 0, 0, 0, 0, sim::Checksum(std::array<uint8_t, 8>{0x80, 1, 7})};
     EXPECT_EQ(VersionAnswer(), expected) << "the next request is answered, not with the late answer";
     EXPECT_EQ(NextPlugEvents(watchFd_, 600), "nothing") << "a slow answer is not an unplug";
 }
@@ -273,8 +276,11 @@ TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 3);
     // Each side refuses the other; the keyboard may take a moment to accept the connection.
-    auto refused = [&] { return WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().refusedPeers; }); };
-    for (int i = 0; i < 500 && refused() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto refused = [&] {
+        return WithKeyboard([](SimKeyboard& k) { return k.GetFirmware().State().refusedPeers; });
+    };
+    for (int i = 0; i < 500 && refused() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(refused(), 1);
     std::vector<HidCollectionInfo> list;
     EXPECT_TRUE(backend().Enumerate(list));

@@ -38,8 +38,8 @@ class SkinSetTest : public ::testing::TestWithParam<ExpectedWindow> {
     }
 
     QRect ControlRect(int key) const {
-        return SkinRect(ParseButtonPos(
-            skin_.Value(QStringLiteral("BUTTONPOS"), QString::number(key)).toStdU16String()));
+        return SkinRect(
+            ParseButtonPos(skin_.Value(QStringLiteral("BUTTONPOS"), QString::number(key)).toStdU16String()));
     }
 
     QString path_;
@@ -160,8 +160,8 @@ TEST(SkinSet, MainWindowKeepsThePanelAreaFreeAndNamesItsDriverVersion) {
     const SkinFile skin = SkinFile::Load(SkinFolder() + QStringLiteral("skin_Config.ini"));
     const QRect panelArea(1, 100, 781, 267);
     for (int key : ExpectedWindows().front().keys) {
-        const QRect rect = SkinRect(ParseButtonPos(
-            skin.Value(QStringLiteral("BUTTONPOS"), QString::number(key)).toStdU16String()));
+        const QRect rect = SkinRect(
+            ParseButtonPos(skin.Value(QStringLiteral("BUTTONPOS"), QString::number(key)).toStdU16String()));
         EXPECT_FALSE(rect.intersects(panelArea)) << "key " << key;
     }
     EXPECT_FALSE(skin.Value(QStringLiteral("Driver_Version"), QStringLiteral("Driver_Version")).isEmpty());
@@ -179,9 +179,9 @@ std::vector<KeyPlace> KeyboardKeys() {
     const SkinFile skin = SkinFile::Load(SkinFolder() + QStringLiteral("skin_main.ini"));
     std::vector<KeyPlace> keys;
     for (int i = 0; i < 114; ++i) {
-        keys.push_back({i, SkinRect(ParseButtonPos(skin.Value(QStringLiteral("BUTTONPOS"),
-                                                              QString::number(i + 40))
-                                                       .toStdU16String()))});
+        keys.push_back(
+            {i, SkinRect(ParseButtonPos(
+                    skin.Value(QStringLiteral("BUTTONPOS"), QString::number(i + 40)).toStdU16String()))});
     }
     return keys;
 }

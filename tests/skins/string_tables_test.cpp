@@ -19,9 +19,9 @@ namespace {
 const char* const kLanguages[] = {"en", "de"};
 
 std::vector<int> UsedNumbers() {
-    const std::pair<int, int> ranges[] = {{101, 117}, {300, 308},   {400, 406},   {500, 526},
-                                          {600, 608}, {700, 705},   {800, 810},   {900, 925},
-                                          {1000, 1004}, {1100, 1113}, {1300, 1303}, {1400, 1401}, {1410, 1410}};
+    const std::pair<int, int> ranges[] = {{101, 117},   {300, 308},   {400, 406},  {500, 526},   {600, 608},
+                                          {700, 705},   {800, 810},   {900, 925},  {1000, 1004}, {1100, 1113},
+                                          {1300, 1303}, {1400, 1401}, {1410, 1410}};
     std::vector<int> numbers;
     for (auto [first, last] : ranges) {
         for (int n = first; n <= last; ++n) numbers.push_back(n);
@@ -67,8 +67,8 @@ TEST_P(StringTableFile, HoldsEveryNumberThePrograms) {
 
 struct Place {
     int number;
-    QRect rect;     // the rectangle, or for a text drawn at a point, the room to its right
-    int height;     // font height as the windows name it (character cell)
+    QRect rect;  // the rectangle, or for a text drawn at a point, the room to its right
+    int height;  // font height as the windows name it (character cell)
     int weight;
     bool wrap;
 };
@@ -129,12 +129,11 @@ bool WordBreakCaptionFits(const QString& text, QSize button, int height, int wei
     const bool twoLines = qint64{height} * text.size() > right - left;
     const int top = twoLines ? button.height() / 2 - lineHeight : button.height() / 2 - lineHeight / 2;
     const int bottom = button.height() - 5;
-    const QRectF needed = metrics.boundingRect(QRectF(0, 0, right - left, 1000),
-                                               Qt::TextWordWrap | Qt::AlignHCenter, text);
+    const QRectF needed =
+        metrics.boundingRect(QRectF(0, 0, right - left, 1000), Qt::TextWordWrap | Qt::AlignHCenter, text);
     const bool wraps = needed.height() > lineHeight * 1.5;
     // One short line in two-line mode would sit above the middle: the button must avoid that.
-    return top >= 0 && needed.width() <= right - left && top + needed.height() <= bottom &&
-           twoLines == wraps;
+    return top >= 0 && needed.width() <= right - left && top + needed.height() <= bottom && twoLines == wraps;
 }
 
 bool Fits(const QString& text, const QRect& rect, int height, int weight, bool wrap, int width = 0) {
@@ -204,8 +203,8 @@ const std::vector<Caption>& Captions() {
         {"Skin_light_control.ini", 0, {1109, 1110, 1111}},
         {"Skin_light_control.ini", 1, {1103, 1106}},
         // macro key captions: the functions of the menus
-        {"Skin_Macro_control.ini", 4, {504, 505, 506, 507, 508, 509, 510, 511, 513, 514, 515, 516,
-                                       517, 518, 519, 520, 521, 522, 523, 524, 525}},
+        {"Skin_Macro_control.ini", 4, {504, 505, 506, 507, 508, 509, 510, 511, 513, 514, 515,
+                                       516, 517, 518, 519, 520, 521, 522, 523, 524, 525}},
     };
     return captions;
 }
@@ -215,17 +214,18 @@ TEST_P(StringTableFile, ButtonCaptionsFitTheirButtons) {
     const StringTable table = StringTable::FromFile(TablePath(GetParam()));
     for (const Caption& c : Captions()) {
         const SkinFile skin = SkinFile::Load(SkinFolder() + QString::fromLatin1(c.file));
-        const QRect button = SkinRect(ParseButtonPos(
-            skin.Value(QStringLiteral("BUTTONPOS"), QString::number(c.key)).toStdU16String()));
+        const QRect button = SkinRect(
+            ParseButtonPos(skin.Value(QStringLiteral("BUTTONPOS"), QString::number(c.key)).toStdU16String()));
         ASSERT_FALSE(button.isEmpty()) << c.file << " key " << c.key;
         // Room for the bevel, and for the drop-down chevron on menu buttons.
         const int chevron = QString::fromLatin1(c.file).contains(QLatin1String("light")) ? 27 : 0;
         const QRect room = button.adjusted(6 + c.indent, 2, -6 - chevron, -2);
         for (int number : c.numbers) {
             if (c.wrap && c.file == std::string("skin_Config.ini")) {
-                EXPECT_TRUE(WordBreakCaptionFits(table.Text(number), button.size(), c.height, c.weight, c.width))
-                    << "key " << c.key << ": string " << number << " \""
-                    << table.Text(number).toStdString() << "\"";
+                EXPECT_TRUE(
+                    WordBreakCaptionFits(table.Text(number), button.size(), c.height, c.weight, c.width))
+                    << "key " << c.key << ": string " << number << " \"" << table.Text(number).toStdString()
+                    << "\"";
                 continue;
             }
             EXPECT_TRUE(Fits(table.Text(number), room, c.height, c.weight, c.wrap, c.width))
@@ -237,7 +237,8 @@ TEST_P(StringTableFile, ButtonCaptionsFitTheirButtons) {
     const SkinFile main = SkinFile::Load(SkinFolder() + QStringLiteral("skin_Config.ini"));
     const QRect profile3 = SkinRect(
         ParseButtonPos(main.Value(QStringLiteral("BUTTONPOS"), QStringLiteral("13")).toStdU16String()));
-    EXPECT_TRUE(Fits(table.Text(109) + QStringLiteral(" 3"), profile3.adjusted(14, 2, -14, -2), 14, 700, false));
+    EXPECT_TRUE(
+        Fits(table.Text(109) + QStringLiteral(" 3"), profile3.adjusted(14, 2, -14, -2), 14, 700, false));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, StringTableFile, ::testing::ValuesIn(kLanguages));

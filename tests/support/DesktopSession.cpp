@@ -10,10 +10,10 @@
 #include <QTextStream>
 #include <QThread>
 
-#include <csignal>
-#include <cstdlib>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <csignal>
+#include <cstdlib>
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
@@ -25,9 +25,9 @@ using test::WaitFor;
 
 namespace {
 
-constexpr const char* kVariables[] = {"DISPLAY", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                      "KESTRAVA_DEVICE", "KESTRAVA_DEBUG", "WAYLAND_DISPLAY",
-                                      "QT_QPA_PLATFORM"};
+constexpr const char* kVariables[] = {"DISPLAY",         "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME",
+                                      "XDG_CACHE_HOME",  "KESTRAVA_DEVICE", "KESTRAVA_DEBUG",
+                                      "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
 
 bool MakePrivateFolder(const QString& path) {
     if (!QDir().mkpath(path)) return false;
@@ -78,7 +78,9 @@ DesktopSession::~DesktopSession() {
     if (!root_.isEmpty()) QDir(root_).removeRecursively();
 }
 
-QString DesktopSession::Bin(const QString& name) { return QStringLiteral(KESTRAVA_BIN_DIR "/") + name; }
+QString DesktopSession::Bin(const QString& name) {
+    return QStringLiteral(KESTRAVA_BIN_DIR "/") + name;
+}
 
 QString DesktopSession::Start(WindowManager wm) {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
@@ -142,7 +144,9 @@ QString DesktopSession::Start(WindowManager wm) {
     return {};
 }
 
-QString DesktopSession::SettingsFolder() const { return config_ + QStringLiteral("/Kestrava/"); }
+QString DesktopSession::SettingsFolder() const {
+    return config_ + QStringLiteral("/Kestrava/");
+}
 
 QString DesktopSession::ProfileFile(int profile) const {
     return SettingsFolder() + QStringLiteral("config/Default%1.gkp").arg(profile);
@@ -170,7 +174,9 @@ int DesktopSession::Run(const QString& program, const QStringList& arguments, QS
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-int DesktopSession::Sim(const QStringList& arguments, QString* out) { return Run(Bin("kestrava-sim"), arguments, out); }
+int DesktopSession::Sim(const QStringList& arguments, QString* out) {
+    return Run(Bin("kestrava-sim"), arguments, out);
+}
 
 bool DesktopSession::StartKeyboard() {
     Start(Bin("kestrava-sim"), {"serve"});
@@ -258,10 +264,11 @@ bool DesktopSession::KeyboardGrabbed() {
     bool grabbed = false;
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
-            connection,
-            xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr);
+        xcb_grab_keyboard_reply_t* reply =
+            xcb_grab_keyboard_reply(connection,
+                                    xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
         grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
         std::free(reply);
     }
@@ -274,11 +281,17 @@ bool DesktopSession::Key(const QStringList& keys) {
     return Xdotool(QStringList{"key", "--delay", "40"} + keys) == 0;
 }
 
-bool DesktopSession::KeyDown(const QString& key) { return Xdotool({"keydown", key}) == 0; }
+bool DesktopSession::KeyDown(const QString& key) {
+    return Xdotool({"keydown", key}) == 0;
+}
 
-bool DesktopSession::KeyUp(const QString& key) { return Xdotool({"keyup", key}) == 0; }
+bool DesktopSession::KeyUp(const QString& key) {
+    return Xdotool({"keyup", key}) == 0;
+}
 
-bool DesktopSession::Type(const QString& text) { return Xdotool({"type", "--delay", "40", text}) == 0; }
+bool DesktopSession::Type(const QString& text) {
+    return Xdotool({"type", "--delay", "40", text}) == 0;
+}
 
 QRect DesktopSession::SkinButtonRect(const QString& skinFile, int key) {
     QFile file(Bin(QStringLiteral("Skins/")) + skinFile);
@@ -288,7 +301,8 @@ QRect DesktopSession::SkinButtonRect(const QString& skinFile, int key) {
     const QString prefix = QString::number(key) + QLatin1Char('=');
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
-        if (line.startsWith('[')) inButtons = line.compare(QStringLiteral("[BUTTONPOS]"), Qt::CaseInsensitive) == 0;
+        if (line.startsWith('['))
+            inButtons = line.compare(QStringLiteral("[BUTTONPOS]"), Qt::CaseInsensitive) == 0;
         if (!inButtons || !line.startsWith(prefix)) continue;
         const QStringList fields = line.mid(prefix.size()).split(',');
         if (fields.size() < 5) return {};

@@ -18,7 +18,7 @@
 namespace kestrava::testing {
 
 class DesktopSession {
-public:
+  public:
     enum class WindowManager { Openbox, Matchbox, None };
 
     DesktopSession();
@@ -49,7 +49,8 @@ public:
 
     QProcess& Start(const QString& program, const QStringList& arguments);
     // Runs a program to its end; its exit status (-1 when it did not end normally).
-    int Run(const QString& program, const QStringList& arguments, QString* out = nullptr, int limitMs = 20000);
+    int Run(const QString& program, const QStringList& arguments, QString* out = nullptr,
+            int limitMs = 20000);
     int Sim(const QStringList& arguments, QString* out = nullptr);
     QJsonObject KeyboardState();  // kestrava-sim state --json --no-reports
 
@@ -75,7 +76,7 @@ public:
     static QPoint SkinButtonCenter(const QString& skinFile, int key);
     static QRect SkinButtonRect(const QString& skinFile, int key);
 
-private:
+  private:
     int Xdotool(const QStringList& arguments, QString* out = nullptr);
     void KillEverythingStartedHere();
 

@@ -13,7 +13,7 @@ namespace kestrava::test {
 // A fresh folder only this user may enter (as a runtime folder must be), removed with everything
 // in it at the end.
 class PrivateFolder {
-public:
+  public:
     explicit PrivateFolder(std::string_view prefix = "kestrava-test") {
         std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + ".XXXXXX";
         if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder");
@@ -31,7 +31,7 @@ public:
     std::string Folder() const { return path_.string() + "/"; }
     std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

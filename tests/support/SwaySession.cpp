@@ -49,8 +49,9 @@ bool SwaySession::RunAsNobody(const QString& gtestFilter, bool* ran) {
     if (!*ran) return false;
     QProcess again;
     again.setProcessChannelMode(QProcess::MergedChannels);
-    again.start("setpriv", {QString("--reuid=%1").arg(kNobody), QString("--regid=%1").arg(kNobody), "--clear-groups",
-                            QFileInfo("/proc/self/exe").canonicalFilePath(), "--gtest_filter=" + gtestFilter});
+    again.start("setpriv",
+                {QString("--reuid=%1").arg(kNobody), QString("--regid=%1").arg(kNobody), "--clear-groups",
+                 QFileInfo("/proc/self/exe").canonicalFilePath(), "--gtest_filter=" + gtestFilter});
     const bool ended = again.waitForFinished(120000);
     const QByteArray output = again.readAll();
     std::fwrite(output.constData(), 1, static_cast<size_t>(output.size()), stdout);

@@ -13,7 +13,7 @@
 namespace kestrava::testing {
 
 class SwaySession {
-public:
+  public:
     ~SwaySession();  // ends sway and every client
 
     // Why sway cannot run here ("" when it can): a program is missing.
@@ -35,7 +35,7 @@ public:
     // Gives the window of process pid the focus; false when sway refused.
     bool Focus(qint64 pid);
 
-private:
+  private:
     QProcess sway_;
     QString socket_;
     QProcessEnvironment env_;

@@ -17,7 +17,8 @@ constexpr const char* kReloadRules =
     "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw --action=change";
 
 std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -82,14 +83,17 @@ Finding CheckKeyboard(const std::string& sysfsRoot, const std::string& devRoot, 
     if (nodes.empty()) {
         finding.verdict = Verdict::Note;
         finding.text = "No Kestrava keyboard is attached.";
-        finding.fix = "Plug the keyboard in. To try the programs without one, run the virtual keyboard: "
-                      "kestrava-sim serve, then Ostrum --device virtual.";
+        finding.fix =
+            "Plug the keyboard in. To try the programs without one, run the virtual keyboard: "
+            "kestrava-sim serve, then Ostrum --device virtual.";
         return finding;
     }
     std::vector<std::string> missing, denied;
     for (const auto& node : nodes) {
-        if (!fs::exists(node, error)) missing.push_back(node);
-        else if (!canOpen(node)) denied.push_back(node);
+        if (!fs::exists(node, error))
+            missing.push_back(node);
+        else if (!canOpen(node))
+            denied.push_back(node);
     }
     if (!denied.empty()) {
         finding.verdict = Verdict::Problem;
@@ -101,8 +105,9 @@ Finding CheckKeyboard(const std::string& sysfsRoot, const std::string& devRoot, 
         finding.verdict = Verdict::Problem;
         finding.text = "A Kestrava keyboard is attached, but its device nodes " + JoinNodes(missing) +
                        " do not exist: udev is not running or has not handled the keyboard yet.";
-        finding.fix = "Unplug the keyboard and plug it in again; if that does not help, check that the "
-                      "systemd-udevd service runs.";
+        finding.fix =
+            "Unplug the keyboard and plug it in again; if that does not help, check that the "
+            "systemd-udevd service runs.";
     } else {
         finding.text = "A Kestrava keyboard is attached and you may use it (" + JoinNodes(nodes) + ").";
         if (nodes.size() < 2)
@@ -124,7 +129,8 @@ Finding CheckUdevRule(const std::vector<std::string>& folders) {
         const fs::path own = fs::path(folder) / kRuleFile;
         if (fs::is_symlink(own, error) && fs::read_symlink(own, error) == "/dev/null") {
             finding.verdict = Verdict::Problem;
-            finding.text = "The keyboard's udev rule is switched off by " + own.string() + " (a link to /dev/null).";
+            finding.text =
+                "The keyboard's udev rule is switched off by " + own.string() + " (a link to /dev/null).";
             finding.fix = "Remove that link: sudo rm " + own.string() + ", then run " + kReloadRules + ".";
             return finding;
         }
@@ -135,8 +141,9 @@ Finding CheckUdevRule(const std::vector<std::string>& folders) {
                 return finding;
             }
             finding.verdict = Verdict::Problem;
-            finding.text = own.string() + " does not give the logged-in user the keyboard (it does not name "
-                                          "1d57:5e13 with TAG+=\"uaccess\"), and it hides the package's rule.";
+            finding.text = own.string() +
+                           " does not give the logged-in user the keyboard (it does not name "
+                           "1d57:5e13 with TAG+=\"uaccess\"), and it hides the package's rule.";
             finding.fix = "Remove or repair that file, then run " + std::string(kReloadRules) + ".";
             return finding;
         }
@@ -154,8 +161,10 @@ Finding CheckUdevRule(const std::vector<std::string>& folders) {
     }
     finding.verdict = Verdict::Problem;
     finding.text = "The keyboard's udev rule is not installed, so only root may use the keyboard.";
-    finding.fix = std::string("Install the kestrava package, or copy packaging/60-kestrava.rules to "
-                              "/etc/udev/rules.d/ and run ") + kReloadRules + ".";
+    finding.fix = std::string(
+                      "Install the kestrava package, or copy packaging/60-kestrava.rules to "
+                      "/etc/udev/rules.d/ and run ") +
+                  kReloadRules + ".";
     return finding;
 }
 
@@ -168,16 +177,19 @@ Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& curren
         return finding;
     }
     if (trayAvailable) {
-        finding.text = "Your desktop shows tray icons; the monitor's icon appears while the keyboard is attached.";
+        finding.text =
+            "Your desktop shows tray icons; the monitor's icon appears while the keyboard is attached.";
         return finding;
     }
     finding.verdict = Verdict::Problem;
-    finding.text = "Your desktop shows no tray icons, so the monitor runs without its icon and menu "
-                   "(it still keeps the keyboard in step).";
+    finding.text =
+        "Your desktop shows no tray icons, so the monitor runs without its icon and menu "
+        "(it still keeps the keyboard in step).";
     if (ContainsWord(currentDesktop, "gnome")) {
-        finding.fix = "Install and turn on the AppIndicator extension: sudo apt install "
-                      "gnome-shell-extension-appindicator, enable \"AppIndicator and KStatusNotifierItem Support\" "
-                      "in the Extensions app, then log out and in again.";
+        finding.fix =
+            "Install and turn on the AppIndicator extension: sudo apt install "
+            "gnome-shell-extension-appindicator, enable \"AppIndicator and KStatusNotifierItem Support\" "
+            "in the Extensions app, then log out and in again.";
     } else {
         finding.fix = "Add a system tray (notification area or status notifier) widget to your panel.";
     }
@@ -191,10 +203,12 @@ Finding CheckX11Foreground(const std::string& display, const std::string& waylan
     Finding finding{"Game detection", Verdict::Ok, {}, {}};
     if (display.empty()) {
         finding.verdict = waylandDisplay.empty() ? Verdict::Note : Verdict::Problem;
-        finding.text = waylandDisplay.empty()
-            ? "No X display is reachable from here, so the program in front cannot be checked."
-            : "Your Wayland desktop is not one the monitor can ask (sway, Hyprland, KDE Plasma, GNOME) and the "
-              "session has no X display (XWayland), so profiles cannot follow the game in front.";
+        finding.text =
+            waylandDisplay.empty()
+                ? "No X display is reachable from here, so the program in front cannot be checked."
+                : "Your Wayland desktop is not one the monitor can ask (sway, Hyprland, KDE Plasma, GNOME) "
+                  "and the "
+                  "session has no X display (XWayland), so profiles cannot follow the game in front.";
         finding.fix = waylandDisplay.empty() ? "Run kestrava-doctor in a terminal of your desktop session."
                                              : "Turn on XWayland in your desktop's settings; games started "
                                                "through Steam, Proton or Wine use it.";
@@ -207,10 +221,12 @@ Finding CheckX11Foreground(const std::string& display, const std::string& waylan
         return finding;
     }
     finding.verdict = Verdict::Note;
-    finding.text = "The monitor cannot tell which program is in front right now: the window manager does not "
-                   "announce the active window, or the window in front is a native Wayland window.";
-    finding.fix = "Games that run under X11 or XWayland (Steam, Proton, Wine) switch profiles; "
-                  "native Wayland programs are seen on sway, Hyprland, KDE Plasma and GNOME only.";
+    finding.text =
+        "The monitor cannot tell which program is in front right now: the window manager does not "
+        "announce the active window, or the window in front is a native Wayland window.";
+    finding.fix =
+        "Games that run under X11 or XWayland (Steam, Proton, Wine) switch profiles; "
+        "native Wayland programs are seen on sway, Hyprland, KDE Plasma and GNOME only.";
     return finding;
 }
 
@@ -250,8 +266,10 @@ Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, con
         return {"Game detection", Verdict::Ok, text, {}};
     }
     std::string text = "The " + name + " does not answer, so only X11 (XWayland) programs switch profiles.";
-    if (display.empty()) text = "The " + name + " does not answer and there is no X display: profiles cannot follow "
-                                "the game in front.";
+    if (display.empty())
+        text = "The " + name +
+               " does not answer and there is no X display: profiles cannot follow "
+               "the game in front.";
     return {"Game detection", Verdict::Problem, text, DesktopFix(backend)};
 }
 
@@ -259,15 +277,19 @@ Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylan
     Finding finding{"Key capture", Verdict::Note, {}, {}};
     if (qtPlatform == "xcb" && waylandDisplay.empty()) {
         finding.verdict = Verdict::Ok;
-        finding.text = "While you choose a key, the configurator takes the whole keyboard: no other program "
-                       "and no desktop shortcut sees the keys.";
+        finding.text =
+            "While you choose a key, the configurator takes the whole keyboard: no other program "
+            "and no desktop shortcut sees the keys.";
         return finding;
     }
     if (qtPlatform == "xcb" || qtPlatform == "wayland") {
-        finding.text = "Under Wayland no program may take the whole keyboard: while you choose a key, the "
-                       "configurator sees the keys only while its dialog has the focus, and desktop shortcuts act first.";
-        finding.fix = "Keep the key assignment dialog in front while you press the key; to assign a key your "
-                      "desktop uses as a shortcut, log in to an X11 session.";
+        finding.text =
+            "Under Wayland no program may take the whole keyboard: while you choose a key, the "
+            "configurator sees the keys only while its dialog has the focus, and desktop shortcuts act "
+            "first.";
+        finding.fix =
+            "Keep the key assignment dialog in front while you press the key; to assign a key your "
+            "desktop uses as a shortcut, log in to an X11 session.";
         return finding;
     }
     finding.text = "No desktop session is reachable from here, so the key capture cannot be checked.";
@@ -304,13 +326,16 @@ Finding CheckSettingsFolder(const std::string& folder) {
     }
     // Made at first start: the nearest folder that exists must take it.
     fs::path parent = path.parent_path();
-    while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path()) parent = parent.parent_path();
+    while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path())
+        parent = parent.parent_path();
     const bool creatable = fs::is_directory(parent, error) && CanCreateFileIn(parent);
     finding.verdict = creatable ? Verdict::Ok : Verdict::Problem;
-    finding.text = creatable ? "The settings folder " + folder + " does not exist yet; the monitor makes it at its first start."
+    finding.text = creatable ? "The settings folder " + folder +
+                                   " does not exist yet; the monitor makes it at its first start."
                              : "The settings folder " + folder + " cannot be made: " + parent.string() +
                                    " is not a folder you may write to.";
-    if (!creatable) finding.fix = "Make sure " + parent.string() + " is a folder you own, or set XDG_CONFIG_HOME.";
+    if (!creatable)
+        finding.fix = "Make sure " + parent.string() + " is a folder you own, or set XDG_CONFIG_HOME.";
     return finding;
 }
 
@@ -318,10 +343,12 @@ Finding CheckRuntimeFolder(const std::string& folder, const std::string& refusal
     Finding finding{"Runtime folder", Verdict::Ok, {}, {}};
     if (folder.empty()) {
         finding.verdict = Verdict::Problem;
-        finding.text = "The programs have no private folder for the monitor's lock and their mailboxes (" + refusal +
+        finding.text = "The programs have no private folder for the monitor's lock and their mailboxes (" +
+                       refusal +
                        "), so the monitor will not start: two monitors would fight over the keyboard.";
-        finding.fix = "Log in through the desktop, which sets XDG_RUNTIME_DIR, or make sure your cache folder "
-                      "($XDG_CACHE_HOME or ~/.cache) is a folder you own.";
+        finding.fix =
+            "Log in through the desktop, which sets XDG_RUNTIME_DIR, or make sure your cache folder "
+            "($XDG_CACHE_HOME or ~/.cache) is a folder you own.";
         return finding;
     }
     finding.text = "The monitor's lock and the mailboxes are in " + folder + ".";
@@ -340,37 +367,43 @@ Finding CheckMonitor(bool monitorRunning) {
         return finding;
     }
     finding.verdict = Verdict::Note;
-    finding.text = "The monitor (Ostrum) is not running, so the keyboard does not get your profiles and "
-                   "games do not switch them.";
-    finding.fix = "Start Ostrum (the desktop starts it at login), or open Kestrava from the application menu, "
-                  "which starts it.";
+    finding.text =
+        "The monitor (Ostrum) is not running, so the keyboard does not get your profiles and "
+        "games do not switch them.";
+    finding.fix =
+        "Start Ostrum (the desktop starts it at login), or open Kestrava from the application menu, "
+        "which starts it.";
     return finding;
 }
 
 Finding CheckVirtualKeyboard(VirtualKeyboard state, bool realKeyboardAttached) {
     Finding finding{"Virtual keyboard", Verdict::Note, {}, {}};
     switch (state) {
-    case VirtualKeyboard::Plugged:
-        finding.verdict = Verdict::Ok;
-        finding.text = "The virtual keyboard (kestrava-sim) is running and plugged in; a monitor started with "
-                       "--device virtual uses it.";
-        break;
-    case VirtualKeyboard::Unplugged:
-        finding.text = "The virtual keyboard (kestrava-sim) is running but unplugged.";
-        finding.fix = "Plug it in: kestrava-sim plug.";
-        break;
-    case VirtualKeyboard::NotRunning:
-        finding.text = "The virtual keyboard (kestrava-sim) is not running.";
-        if (!realKeyboardAttached)
-            finding.fix = "Without a keyboard, try the programs with it: kestrava-sim serve &, then "
-                          "Ostrum --device virtual &, then Varnel.";
-        break;
+        case VirtualKeyboard::Plugged:
+            finding.verdict = Verdict::Ok;
+            finding.text =
+                "The virtual keyboard (kestrava-sim) is running and plugged in; a monitor started with "
+                "--device virtual uses it.";
+            break;
+        case VirtualKeyboard::Unplugged:
+            finding.text = "The virtual keyboard (kestrava-sim) is running but unplugged.";
+            finding.fix = "Plug it in: kestrava-sim plug.";
+            break;
+        case VirtualKeyboard::NotRunning:
+            finding.text = "The virtual keyboard (kestrava-sim) is not running.";
+            if (!realKeyboardAttached)
+                finding.fix =
+                    "Without a keyboard, try the programs with it: kestrava-sim serve &, then "
+                    "Ostrum --device virtual &, then Varnel.";
+            break;
     }
     return finding;
 }
 
 std::string FormatFinding(const Finding& finding) {
-    const char* label = finding.verdict == Verdict::Ok ? "[ok]     " : finding.verdict == Verdict::Note ? "[note]   " : "[problem]";
+    const char* label = finding.verdict == Verdict::Ok     ? "[ok]     "
+                        : finding.verdict == Verdict::Note ? "[note]   "
+                                                           : "[problem]";
     std::string text = std::string(label) + " " + finding.topic + ": " + finding.text + "\n";
     if (!finding.fix.empty()) text += "          Fix: " + finding.fix + "\n";
     return text;

@@ -3,8 +3,8 @@
 #include "platform/ForegroundWatch.h"
 #include "platform/Messenger.h"
 #include "platform/base/RuntimeFolder.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/hid/HidBackendFactory.h"
+#include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
 
 #include <QApplication>
@@ -20,8 +20,10 @@ namespace {
 constexpr const char* kUsage =
     "Usage: kestrava-doctor [--sysfs DIR] [--dev DIR] [--rules-dir DIR]... [--settings DIR] [--socket PATH]\n"
     "Checks what the Kestrava programs need on this machine and says how to fix what is missing:\n"
-    "the keyboard and its access, the udev rule, the tray, game detection, key capture, the settings folder,\n"
-    "the runtime folder, the monitor and the virtual keyboard. The options move the places looked at (for tests).\n"
+    "the keyboard and its access, the udev rule, the tray, game detection, key capture, the settings "
+    "folder,\n"
+    "the runtime folder, the monitor and the virtual keyboard. The options move the places looked at (for "
+    "tests).\n"
     "Exit status: 0 nothing to fix, 1 something to fix, 2 bad command line.\n";
 
 std::string Env(const char* name) {
@@ -31,7 +33,9 @@ std::string Env(const char* name) {
 
 constexpr int kCompositorWaitMs = 1000;
 
-bool HasDisplay() { return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty(); }
+bool HasDisplay() {
+    return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+}
 
 VirtualKeyboard VirtualKeyboardState(const std::string& socketPath) {
     if (!VirtualKeyboardServed(socketPath)) return VirtualKeyboard::NotRunning;
@@ -52,11 +56,11 @@ DoctorOptions ParseDoctorOptions(const std::vector<std::string>& arguments) {
             options.help = true;
             continue;
         }
-        std::string* target = name == "--sysfs" ? &options.sysfsRoot
-                            : name == "--dev" ? &options.devRoot
-                            : name == "--settings" ? &options.settingsFolder
-                            : name == "--socket" ? &options.socketPath
-                            : nullptr;
+        std::string* target = name == "--sysfs"      ? &options.sysfsRoot
+                              : name == "--dev"      ? &options.devRoot
+                              : name == "--settings" ? &options.settingsFolder
+                              : name == "--socket"   ? &options.socketPath
+                                                     : nullptr;
         if (!target && name != "--rules-dir") {
             options.error = "unknown option " + name;
             return options;
@@ -86,9 +90,12 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
                                  Env("XDG_CURRENT_DESKTOP")));
     const ForegroundProbe foreground = ProbeForeground(SessionSignalsFromEnvironment(), kCompositorWaitMs);
     findings.push_back(CheckForegroundWatcher(foreground.backend, foreground.desktopReady, Env("DISPLAY"),
-                                              Env("WAYLAND_DISPLAY"), foreground.front.baseName.toStdString()));
-    findings.push_back(CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
-    findings.push_back(CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
+                                              Env("WAYLAND_DISPLAY"),
+                                              foreground.front.baseName.toStdString()));
+    findings.push_back(
+        CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
+    findings.push_back(
+        CheckSettingsFolder(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder));
     const RuntimeFolderChoice runtime = ChooseRuntimeFolder(RuntimePlacesFromEnvironment());
     findings.push_back(CheckRuntimeFolder(runtime.folder, runtime.refusal));
     findings.push_back(CheckMonitor(FindEndpoint(kMonitorTitle)));
@@ -108,7 +115,8 @@ int DoctorMain(int argc, char** argv) {
         return 2;
     }
     // Outside a desktop session Qt could not start on a display: the tray check says so instead.
-    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!HasDisplay() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     bool problem = false;
     for (const Finding& finding : RunDoctor(options)) {

@@ -8,13 +8,13 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -46,12 +46,13 @@ std::optional<uint64_t> ParseNumber(const std::string& text) {
     uint64_t value = 0;
     for (; at < text.size(); ++at) {
         char c = text[at];
-        int digit = c >= '0' && c <= '9' ? c - '0'
-                  : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-                  : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
-                  : -1;
+        int digit = c >= '0' && c <= '9'                 ? c - '0'
+                    : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                         : -1;
         if (digit < 0) return std::nullopt;
-        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return std::nullopt;
+        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base))
+            return std::nullopt;
         value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
     }
     if (negative) {
@@ -67,7 +68,8 @@ int PostCommand(char** argv) {
     auto wParam = ParseNumber(argv[4]);
     auto lParam = ParseNumber(argv[5]);
     if (!message || !wParam || !lParam || *message > UINT32_MAX) return Usage();
-    if (kestrava::Post(title, static_cast<uint32_t>(*message), *wParam, static_cast<int64_t>(*lParam))) return 0;
+    if (kestrava::Post(title, static_cast<uint32_t>(*message), *wParam, static_cast<int64_t>(*lParam)))
+        return 0;
     if (!kestrava::FindEndpoint(title)) {
         std::fprintf(stderr, "kestrava-msg: no window titled \"%s\"\n", argv[2]);
         return 1;

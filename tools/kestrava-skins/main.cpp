@@ -22,7 +22,8 @@ using kestrava::SkinnedWindow;
 QString DisabledKey(const kestrava::SkinFile& skin) {
     // The main window's file names its disabled picture "Disable".
     const QString screen = QStringLiteral("SCREEN");
-    if (skin.Value(screen, QStringLiteral("Disabled")).isEmpty() && !skin.Value(screen, QStringLiteral("Disable")).isEmpty())
+    if (skin.Value(screen, QStringLiteral("Disabled")).isEmpty() &&
+        !skin.Value(screen, QStringLiteral("Disable")).isEmpty())
         return QStringLiteral("Disable");
     return QStringLiteral("Disabled");
 }
@@ -66,7 +67,8 @@ int main(int argc, char** argv) {
                                         QStringLiteral("Render the window to a PNG file and exit."),
                                         QStringLiteral("OUT.png"));
     parser.addOption(screenshot);
-    parser.addPositionalArgument(QStringLiteral("SKINFILE"), QStringLiteral("The skin description file (.ini)."));
+    parser.addPositionalArgument(QStringLiteral("SKINFILE"),
+                                 QStringLiteral("The skin description file (.ini)."));
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "usage: kestrava-skins SKINFILE [--screenshot OUT.png]\n");
@@ -81,10 +83,12 @@ int main(int argc, char** argv) {
     SkinnedWindow window;
     window.setWindowTitle(file.fileName());
     const kestrava::SkinFile skin = kestrava::SkinFile::Load(file.absoluteFilePath());
-    window.LoadWindowSkinFrom(file.absoluteFilePath(), file.absolutePath() + u'/',
-                              [&window] { PlaceEveryButton(window); }, DisabledKey(skin));
+    window.LoadWindowSkinFrom(
+        file.absoluteFilePath(), file.absolutePath() + u'/', [&window] { PlaceEveryButton(window); },
+        DisabledKey(skin));
     if (window.Background().isNull()) {
-        std::fprintf(stderr, "kestrava-skins: %s names no readable Normal picture\n", qPrintable(file.filePath()));
+        std::fprintf(stderr, "kestrava-skins: %s names no readable Normal picture\n",
+                     qPrintable(file.filePath()));
     }
 
     if (parser.isSet(screenshot)) {

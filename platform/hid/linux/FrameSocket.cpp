@@ -2,13 +2,13 @@
 
 #include "platform/base/RuntimeFolder.h"
 
-#include <cerrno>
-#include <chrono>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 namespace kestrava::wire {
 namespace {
@@ -133,7 +133,8 @@ bool SendControl(const std::string& socketPath, const std::string& command, std:
     int fd = ConnectSocket(socketPath);
     if (fd < 0) return false;
     Frame frame;
-    bool ok = SendFrame(fd, MessageType::Control, std::span(reinterpret_cast<const uint8_t*>(command.data()), command.size())) &&
+    bool ok = SendFrame(fd, MessageType::Control,
+                        std::span(reinterpret_cast<const uint8_t*>(command.data()), command.size())) &&
               ReceiveFrame(fd, frame, 10000, kMaxReplyBytes) == ReceiveStatus::Ok &&
               frame.type == MessageType::ControlReply && !frame.payload.empty();
     close(fd);

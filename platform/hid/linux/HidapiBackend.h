@@ -24,7 +24,7 @@ std::vector<HidCollectionInfo> CollectionsFromEnumeration(const hid_device_info*
                                                           const DescriptorReader& readDescriptor);
 
 class HidapiBackend final : public HidBackend {
-public:
+  public:
     HidapiBackend();
     ~HidapiBackend() override;
     HidapiBackend(const HidapiBackend&) = delete;
@@ -36,7 +36,7 @@ public:
     // through hidapi for feature reports and writes.
     std::unique_ptr<HidDevice> Open(const std::string& path, HidAccess access, HidError* error) override;
 
-private:
+  private:
     bool initialised_ = false;
 };
 

@@ -3,15 +3,15 @@
 #include "platform/base/DebugOut.h"
 #include "platform/hid/linux/FrameSocket.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace kestrava {
 namespace {
@@ -32,7 +32,8 @@ bool ParsePath(const std::string& path, VirtualPath* out) {
     unsigned long generation = 0, collection = 0;
     char extra = 0;
     if (path.rfind(kPathPrefix, 0) != 0) return false;
-    if (std::sscanf(path.c_str() + std::strlen(kPathPrefix), "%lu/%lu%c", &generation, &collection, &extra) != 2)
+    if (std::sscanf(path.c_str() + std::strlen(kPathPrefix), "%lu/%lu%c", &generation, &collection, &extra) !=
+        2)
         return false;
     if (generation > UINT32_MAX || collection >= wire::kMaxCollections) return false;
     *out = {uint32_t(generation), uint8_t(collection)};
@@ -46,19 +47,19 @@ std::string MakePath(uint32_t generation, uint8_t collection) {
 enum class Answer { Ok, Slow, Gone };
 
 // One request and its reply on a fresh or given connection.
-Answer Exchange(int fd, MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply,
-                int timeoutMs) {
+Answer Exchange(int fd, MessageType type, std::span<const uint8_t> payload, MessageType replyType,
+                Frame& reply, int timeoutMs) {
     if (!wire::SendFrame(fd, type, payload)) return Answer::Gone;
     for (;;) {
         switch (wire::ReceiveFrame(fd, reply, timeoutMs, wire::kMaxRequestBytes)) {
-        case ReceiveStatus::Ok:
-            break;
-        case ReceiveStatus::TimedOut:
-        case ReceiveStatus::Cancelled:
-            return Answer::Slow;
-        case ReceiveStatus::Closed:
-        case ReceiveStatus::Failed:
-            return Answer::Gone;
+            case ReceiveStatus::Ok:
+                break;
+            case ReceiveStatus::TimedOut:
+            case ReceiveStatus::Cancelled:
+                return Answer::Slow;
+            case ReceiveStatus::Closed:
+            case ReceiveStatus::Failed:
+                return Answer::Gone;
         }
         if (reply.type == replyType) return Answer::Ok;
         if (reply.type != MessageType::InputReport) return Answer::Gone;
@@ -73,8 +74,11 @@ int OpenConnection(const std::string& socketPath, const VirtualPath& where, HidA
         *error = HidError::NotFound;
         return -1;
     }
-    auto payload = wire::Writer().U32(where.generation).U8(where.collection)
-                       .U8(access == HidAccess::ReadWrite ? 1 : 0).Take();
+    auto payload = wire::Writer()
+                       .U32(where.generation)
+                       .U8(where.collection)
+                       .U8(access == HidAccess::ReadWrite ? 1 : 0)
+                       .Take();
     Frame reply;
     if (Exchange(fd, MessageType::Open, payload, MessageType::OpenReply, reply, timeoutMs) != Answer::Ok) {
         close(fd);
@@ -104,7 +108,7 @@ struct DeviceOrigin {
 };
 
 class VirtualHidDevice : public HidDevice {
-public:
+  public:
     VirtualHidDevice(int fd, const HidCollectionInfo& info, DeviceOrigin origin)
         : fd_(fd), info_(info), origin_(std::move(origin)) {
         cancelFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -144,23 +148,27 @@ public:
         if (gone_) return -1;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         for (;;) {
-            int left = timeoutMs < 0 ? -1 : int(std::max<long long>(0,
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+            int left = timeoutMs < 0
+                           ? -1
+                           : int(std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                            deadline - std::chrono::steady_clock::now())
+                                                            .count()));
             Frame frame;
             switch (wire::ReceiveFrame(fd_, frame, left, wire::kMaxRequestBytes, cancelFd_)) {
-            case ReceiveStatus::Ok:
-                if (frame.type != MessageType::InputReport) continue;
-                std::memcpy(buffer.data(), frame.payload.data(), std::min(frame.payload.size(), buffer.size()));
-                return int(std::min(frame.payload.size(), buffer.size()));
-            case ReceiveStatus::Cancelled:
-                DrainCancel();
-                return 0;
-            case ReceiveStatus::TimedOut:
-                return 0;
-            case ReceiveStatus::Closed:
-            case ReceiveStatus::Failed:
-                PeerGone();
-                return -1;
+                case ReceiveStatus::Ok:
+                    if (frame.type != MessageType::InputReport) continue;
+                    std::memcpy(buffer.data(), frame.payload.data(),
+                                std::min(frame.payload.size(), buffer.size()));
+                    return int(std::min(frame.payload.size(), buffer.size()));
+                case ReceiveStatus::Cancelled:
+                    DrainCancel();
+                    return 0;
+                case ReceiveStatus::TimedOut:
+                    return 0;
+                case ReceiveStatus::Closed:
+                case ReceiveStatus::Failed:
+                    PeerGone();
+                    return -1;
             }
         }
     }
@@ -170,7 +178,7 @@ public:
         if (write(cancelFd_, &one, sizeof(one)) < 0) DebugOut("VirtualHidDevice: cancel failed");
     }
 
-private:
+  private:
     bool Request(MessageType type, std::span<const uint8_t> data) {
         std::lock_guard lock(mutex_);
         Frame reply;
@@ -183,16 +191,16 @@ private:
     bool Ask(MessageType type, std::span<const uint8_t> payload, MessageType replyType, Frame& reply) {
         if (gone_ || !Reconnected()) return false;
         switch (Exchange(fd_, type, payload, replyType, reply, origin_.replyTimeoutMs)) {
-        case Answer::Ok:
-            return true;
-        case Answer::Slow:
-            DebugOut("VirtualHidDevice: no answer in time; the next request connects again");
-            close(fd_);
-            fd_ = -1;
-            return false;
-        case Answer::Gone:
-            PeerGone();
-            return false;
+            case Answer::Ok:
+                return true;
+            case Answer::Slow:
+                DebugOut("VirtualHidDevice: no answer in time; the next request connects again");
+                close(fd_);
+                fd_ = -1;
+                return false;
+            case Answer::Gone:
+                PeerGone();
+                return false;
         }
         return false;
     }
@@ -202,7 +210,8 @@ private:
         if (fd_ >= 0) return true;
         HidCollectionInfo info;
         HidError error = HidError::None;
-        fd_ = OpenConnection(origin_.socketPath, origin_.where, origin_.access, origin_.replyTimeoutMs, &info, &error);
+        fd_ = OpenConnection(origin_.socketPath, origin_.where, origin_.access, origin_.replyTimeoutMs, &info,
+                             &error);
         if (fd_ >= 0) return true;
         PeerGone();
         return false;
@@ -218,14 +227,16 @@ private:
 
     int WaitForCancel(int timeoutMs) {
         pollfd p{cancelFd_, POLLIN, 0};
-        while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {}
+        while (poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
+        }
         DrainCancel();
         return 0;
     }
 
     void DrainCancel() {
         uint64_t count = 0;
-        while (read(cancelFd_, &count, sizeof(count)) > 0) {}
+        while (read(cancelFd_, &count, sizeof(count)) > 0) {
+        }
     }
 
     int fd_;
@@ -245,7 +256,8 @@ void WakeSignal::Signal() {
 
 void WakeSignal::Drain() {
     uint64_t count = 0;
-    while (read(fd_, &count, sizeof(count)) > 0) {}
+    while (read(fd_, &count, sizeof(count)) > 0) {
+    }
 }
 
 WakeSignal::WakeSignal() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -255,16 +267,20 @@ WakeSignal::~WakeSignal() {
 
 VirtualHidBackend::VirtualHidBackend(std::string socketPath, int replyTimeoutMs)
     : socketPath_(socketPath.empty() ? wire::DefaultSocketPath() : std::move(socketPath)),
-      replyTimeoutMs_(replyTimeoutMs), wake_(std::make_shared<WakeSignal>()) {}
+      replyTimeoutMs_(replyTimeoutMs),
+      wake_(std::make_shared<WakeSignal>()) {}
 
-VirtualHidBackend::~VirtualHidBackend() { StopWatching(); }
+VirtualHidBackend::~VirtualHidBackend() {
+    StopWatching();
+}
 
 bool VirtualHidBackend::Enumerate(std::vector<HidCollectionInfo>& collections) {
     collections.clear();
     int fd = wire::ConnectSocket(socketPath_);
     if (fd < 0) return true;  // no simulator: no keyboard
     Frame reply;
-    bool ok = Exchange(fd, MessageType::Enumerate, {}, MessageType::EnumerateReply, reply, replyTimeoutMs_) == Answer::Ok;
+    bool ok = Exchange(fd, MessageType::Enumerate, {}, MessageType::EnumerateReply, reply, replyTimeoutMs_) ==
+              Answer::Ok;
     close(fd);
     if (!ok) return false;
     wire::Reader r(reply.payload);
@@ -289,7 +305,8 @@ HidError VirtualHidBackend::Probe(const std::string& path) {
     return HidError::NotFound;
 }
 
-std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidAccess access, HidError* error) {
+std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidAccess access,
+                                                   HidError* error) {
     HidError ignored;
     HidError& result = error ? *error : ignored;
     VirtualPath where;
@@ -301,7 +318,8 @@ std::unique_ptr<HidDevice> VirtualHidBackend::Open(const std::string& path, HidA
     const int fd = OpenConnection(socketPath_, where, access, replyTimeoutMs_, &info, &result);
     if (fd < 0) return nullptr;
     info.path = path;
-    return std::make_unique<VirtualHidDevice>(fd, info, DeviceOrigin{socketPath_, where, access, replyTimeoutMs_, wake_});
+    return std::make_unique<VirtualHidDevice>(
+        fd, info, DeviceOrigin{socketPath_, where, access, replyTimeoutMs_, wake_});
 }
 
 int VirtualHidBackend::StartWatchingPlugs() {
@@ -319,7 +337,8 @@ int VirtualHidBackend::StartWatchingPlugs() {
 
 std::vector<HidPlugEvent> VirtualHidBackend::TakePlugEvents() {
     char drain[64];
-    while (notifyRead_ >= 0 && read(notifyRead_, drain, sizeof(drain)) > 0) {}
+    while (notifyRead_ >= 0 && read(notifyRead_, drain, sizeof(drain)) > 0) {
+    }
     std::lock_guard lock(eventsMutex_);
     std::vector<HidPlugEvent> taken(events_.begin(), events_.end());
     events_.clear();
@@ -390,7 +409,8 @@ void VirtualHidBackend::PushEvent(bool plugged) {
         events_.push_back({plugged, "kestrava-sim"});
     }
     char one = 1;
-    if (write(notifyWrite_, &one, 1) < 0 && errno != EAGAIN) DebugOut("VirtualHidBackend: cannot signal an event");
+    if (write(notifyWrite_, &one, 1) < 0 && errno != EAGAIN)
+        DebugOut("VirtualHidBackend: cannot signal an event");
 }
 
 }  // namespace kestrava

@@ -30,7 +30,7 @@ namespace kestrava {
 
 // An eventfd that wakes the plug watcher; shared with the devices, which may outlive the backend.
 class WakeSignal {
-public:
+  public:
     WakeSignal();
     ~WakeSignal();
     WakeSignal(const WakeSignal&) = delete;
@@ -39,12 +39,12 @@ public:
     void Signal();
     void Drain();
 
-private:
+  private:
     int fd_ = -1;
 };
 
 class VirtualHidBackend : public HidBackend {
-public:
+  public:
     // An empty path means the default, RuntimeFolder() + "/sim.socket". A request not answered
     // within replyTimeoutMs fails; the device's next request tries again on a new connection.
     explicit VirtualHidBackend(std::string socketPath = {}, int replyTimeoutMs = 5000);
@@ -62,7 +62,7 @@ public:
 
     const std::string& SocketPath() const { return socketPath_; }
 
-private:
+  private:
     void WatchLoop();
     bool WatchOnce();
     void PushEvent(bool plugged);

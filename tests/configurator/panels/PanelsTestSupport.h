@@ -26,7 +26,7 @@ inline void EnsurePanelsApplication() {
 
 // Collects the debug lines written while it lives.
 class DebugLines {
-public:
+  public:
     DebugLines() {
         SetDebugSink([this](std::string_view line) { lines_.emplace_back(line); });
     }
@@ -38,7 +38,7 @@ public:
         return count;
     }
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 

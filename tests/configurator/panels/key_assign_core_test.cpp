@@ -59,7 +59,7 @@ TEST(KeyAssignCore, DefaultPutsBackThePositionsBuiltInCode) {
         {kPositionA, true, true, 0x04, "A"},  // after another key was captured
         {103, false, true, 0x58, "Num Enter"},
         {0, false, true, 0x29, "Esc"},
-        {110, false, false, 0, "B"},          // a position without a key: nothing changes
+        {110, false, false, 0, "B"},  // a position without a key: nothing changes
         {110, true, false, 0x2C, "Space"},
         {-1, false, false, 0, "B"},
         {kKeyMatrixSize, false, false, 0, "B"},
@@ -79,12 +79,8 @@ TEST(KeyAssignCore, FieldStartsWithTheCurrentKeyUnlessItIsAPointerButton) {
         std::string name;
         std::string field;
     } cases[] = {
-        {0x04, "A", "A"},
-        {0x58, "Num Enter", "Num Enter"},
-        {0xF0, "L-Button", "L-Button"},
-        {0xF1, "R-Button", ""},
-        {0xF2, "M-Button", ""},
-        {0x00, "", ""},
+        {0x04, "A", "A"},       {0x58, "Num Enter", "Num Enter"}, {0xF0, "L-Button", "L-Button"},
+        {0xF1, "R-Button", ""}, {0xF2, "M-Button", ""},           {0x00, "", ""},
     };
     for (const auto& c : cases) {
         const KeyAssignCore core(kPositionA, c.current, UsKeyboardLayout());

@@ -18,10 +18,11 @@ using testing::DebugLines;
 using testing::SendKey;
 
 constexpr int kPositionA = 45;
-constexpr int kXEscape = 9, kXReturn = 36, kXKeypadEnter = 104, kXA = 38, kXB = 56, kXShiftL = 50, kXAltR = 108;
+constexpr int kXEscape = 9, kXReturn = 36, kXKeypadEnter = 104, kXA = 38, kXB = 56, kXShiftL = 50,
+              kXAltR = 108;
 
 class KeyAssignDialog : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing::EnsurePanelsApplication(); }
 
     // Runs the dialog; during it, act is called once it is shown.
@@ -219,8 +220,8 @@ TEST(KeyCapture, FocusOnlyWhereNoGrabIsPossibleAndRemovingTwiceIsHarmless) {
     EXPECT_FALSE(capture.Exclusive());
 
     SendKey(&window, QEvent::KeyPress, kXKeypadEnter);
-    SendKey(&window, QEvent::KeyPress, kXA, 0, Qt::NoModifier, "a", true);   // repeat: a press
-    SendKey(&window, QEvent::KeyRelease, kXA, 0, Qt::NoModifier, "a", true); // not a real release
+    SendKey(&window, QEvent::KeyPress, kXA, 0, Qt::NoModifier, "a", true);    // repeat: a press
+    SendKey(&window, QEvent::KeyRelease, kXA, 0, Qt::NoModifier, "a", true);  // not a real release
     SendKey(&window, QEvent::KeyRelease, kXA, 0, Qt::NoModifier, "a");
     ASSERT_EQ(keys.size(), 3u);
     EXPECT_TRUE(keys[0].extended && keys[0].scanCode == 0x1C && !keys[0].released);

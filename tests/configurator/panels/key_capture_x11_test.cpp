@@ -26,10 +26,11 @@ bool KeyboardFreeForOthers() {
     bool free = false;
     if (!xcb_connection_has_error(connection)) {
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
-            connection,
-            xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-            nullptr);
+        xcb_grab_keyboard_reply_t* reply =
+            xcb_grab_keyboard_reply(connection,
+                                    xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr);
         free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
         std::free(reply);
     }
@@ -38,7 +39,7 @@ bool KeyboardFreeForOthers() {
 }
 
 class KeyCaptureOnX11 : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::EnsurePanelsApplication();
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";

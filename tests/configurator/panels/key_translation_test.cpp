@@ -84,19 +84,17 @@ TEST(KeyTranslation, ReleasesAndExtendedKeysCarryTheirFlags) {
         bool released;
         HookedKey expected;
     } cases[] = {
-        {30, false, {0x41, 0x00}},  // A
-        {30, true, {0x41, 0x80}},
-        {28, false, {0x0D, 0x00}},  // Enter
-        {96, false, {0x0D, 0x01}},  // keypad Enter
-        {96, true, {0x0D, 0x81}},
-        {97, false, {0xA3, 0x01}},  // right Ctrl
-        {29, false, {0xA2, 0x00}},  // left Ctrl
-        {54, true, {0xA1, 0x80}},   // right Shift has no E0
-        {69, false, {0x90, 0x01}},  // NumLock
-        {119, false, {0x13, 0x00}}, // Pause
-        {79, false, {0x61, 0x00}},  // keypad 1, whatever NumLock says
-        {107, false, {0x23, 0x01}}, // End
-        {117, false, {0x00, 0x00}}, // keypad = has no virtual key
+        {30, false, {0x41, 0x00}},                              // A
+        {30, true, {0x41, 0x80}},   {28, false, {0x0D, 0x00}},  // Enter
+        {96, false, {0x0D, 0x01}},                              // keypad Enter
+        {96, true, {0x0D, 0x81}},   {97, false, {0xA3, 0x01}},  // right Ctrl
+        {29, false, {0xA2, 0x00}},                              // left Ctrl
+        {54, true, {0xA1, 0x80}},                               // right Shift has no E0
+        {69, false, {0x90, 0x01}},                              // NumLock
+        {119, false, {0x13, 0x00}},                             // Pause
+        {79, false, {0x61, 0x00}},                              // keypad 1, whatever NumLock says
+        {107, false, {0x23, 0x01}},                             // End
+        {117, false, {0x00, 0x00}},                             // keypad = has no virtual key
     };
     for (const auto& c : cases) {
         const std::optional<ScanCode> scan = ScanCodeFromEvdev(c.evdev);

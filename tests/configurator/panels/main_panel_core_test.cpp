@@ -31,7 +31,7 @@ TEST(MainPanelCore, CustomisationsCountChangedKeysAndKindSixMacroKeys) {
         int count;
         bool canCustomise;
     } cases[] = {
-        {0, 0, 0, true}, {31, 0, 31, true}, {32, 0, 32, false}, {26, 6, 32, false},
+        {0, 0, 0, true},   {31, 0, 31, true},  {32, 0, 32, false}, {26, 6, 32, false},
         {25, 6, 31, true}, {40, 0, 40, false}, {0, 6, 6, true},
     };
     for (const auto& c : cases) {
@@ -71,31 +71,32 @@ TEST(MainPanelCore, OnlyOkWithACodeStoresAndMarksTheCurrentProfile) {
         bool stored;
         int profile;  // where it lands
     } cases[] = {
-        {0, 1, 0x05, 45, true, 0},
-        {3, 1, 0x05, 45, true, 3},
-        {1, 1, 0x04, 45, true, 1},   // the default code again: stored and flagged
-        {0, 1, 0x00, 45, false, 0},  // nothing chosen
-        {0, 2, 0x05, 45, false, 0},  // Cancel
-        {0, -1, 0x05, 45, false, 0}, // close button
-        {0, 0, 0x05, 45, false, 0},
-        {0, 1, 0x05, kKeyMatrixSize, false, 0},
-        {7, 1, 0x05, 45, true, 0},   // a broken current profile means the first
+        {0, 1, 0x05, 45, true, 0},   {3, 1, 0x05, 45, true, 3},
+        {1, 1, 0x04, 45, true, 1},    // the default code again: stored and flagged
+        {0, 1, 0x00, 45, false, 0},   // nothing chosen
+        {0, 2, 0x05, 45, false, 0},   // Cancel
+        {0, -1, 0x05, 45, false, 0},  // close button
+        {0, 0, 0x05, 45, false, 0},  {0, 1, 0x05, kKeyMatrixSize, false, 0},
+        {7, 1, 0x05, 45, true, 0},  // a broken current profile means the first
     };
     for (const auto& c : cases) {
         auto record = DefaultRecord();
         record->CurrentProfile = c.current;
         record->Profiles[1].standardkey[45] = 0x07;
         const auto before = std::make_unique<SettingsRecord>(*record);
-        EXPECT_EQ(StoreKeyChoice(*record, c.position, c.result, c.code), c.stored) << c.current << "/" << c.result;
+        EXPECT_EQ(StoreKeyChoice(*record, c.position, c.result, c.code), c.stored)
+            << c.current << "/" << c.result;
         if (!c.stored) {
             EXPECT_EQ(std::memcmp(before.get(), record.get(), sizeof(SettingsRecord)), 0);
             continue;
         }
         EXPECT_EQ(record->Profiles[c.profile].standardkey[c.position], c.code);
         for (int p = 0; p < kFlagRows; ++p) EXPECT_EQ(record->KeyMatrixChanged[p], p == c.profile ? 1 : 0);
-        record->Profiles[c.profile].standardkey[c.position] = before->Profiles[c.profile].standardkey[c.position];
+        record->Profiles[c.profile].standardkey[c.position] =
+            before->Profiles[c.profile].standardkey[c.position];
         record->KeyMatrixChanged[c.profile] = 0;
-        EXPECT_EQ(std::memcmp(before.get(), record.get(), sizeof(SettingsRecord)), 0) << "nothing else changes";
+        EXPECT_EQ(std::memcmp(before.get(), record.get(), sizeof(SettingsRecord)), 0)
+            << "nothing else changes";
     }
 }
 

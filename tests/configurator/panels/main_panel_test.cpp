@@ -18,7 +18,7 @@ namespace {
 constexpr int kPositionA = 45;
 
 class MainPanel : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::EnsurePanelsApplication();
         asked_.clear();
@@ -49,7 +49,8 @@ protected:
 TEST_F(MainPanel, EveryPositionHasTheButtonOfItsSkinEntry) {
     for (int i = 0; i < kKeyMatrixSize; ++i) {
         const SkinButtonPos entry = panel_->ButtonPos(CDlgMainCtrlPanel::kFirstKeyButton + i);
-        EXPECT_EQ(panel_->KeyButton(i)->geometry(), QRect(QPoint(entry.left, entry.top), QPoint(entry.right - 1, entry.bottom - 1)))
+        EXPECT_EQ(panel_->KeyButton(i)->geometry(),
+                  QRect(QPoint(entry.left, entry.top), QPoint(entry.right - 1, entry.bottom - 1)))
             << i;
         EXPECT_FALSE(panel_->KeyButton(i)->geometry().isEmpty()) << i;
     }

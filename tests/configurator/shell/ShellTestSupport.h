@@ -30,7 +30,7 @@ inline void EnsureApplication() {
 
 // Declared first in a fixture, so the application and folders exist before any window.
 class ShellEnvironment {
-public:
+  public:
     ShellEnvironment() {
         EnsureApplication();
         std::filesystem::create_directories(root_ / "runtime");
@@ -44,7 +44,7 @@ public:
     std::string SettingsFolder() const { return (root_ / "settings").string() + "/"; }
     std::filesystem::path Root() const { return root_.Path(); }
 
-private:
+  private:
     test::PrivateFolder root_{"kestrava-shell-gui"};
 };
 

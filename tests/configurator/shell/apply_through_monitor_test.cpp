@@ -11,19 +11,21 @@
 #include <memory>
 #include <vector>
 
+#include "ShellTestSupport.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CVarnelDlg.h"
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
-#include "ShellTestSupport.h"
 
 namespace kestrava {
 namespace {
 
-QString Bin(const char* name) { return QStringLiteral(KESTRAVA_BIN_DIR "/") + QString::fromLatin1(name); }
+QString Bin(const char* name) {
+    return QStringLiteral(KESTRAVA_BIN_DIR "/") + QString::fromLatin1(name);
+}
 
 class ApplyThroughMonitorTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const QString config = QString::fromStdString((env_.Root() / "xdg").string());
         setenv("XDG_CONFIG_HOME", config.toLocal8Bit().constData(), 1);
@@ -75,7 +77,8 @@ TEST_F(ApplyThroughMonitorTest, KeyboardHoldsTheEditedProfilesWhenTheWaitEnds) {
         working.Profiles[p].iLtPulsation = p + 1;
         working.Profiles[p].LtEffectType = 1;
     }
-    uint8_t* keyA = std::find(std::begin(working.Profiles[2].standardkey), std::end(working.Profiles[2].standardkey), 0x04);
+    uint8_t* keyA = std::find(std::begin(working.Profiles[2].standardkey),
+                              std::end(working.Profiles[2].standardkey), 0x04);
     *keyA = 0x05;  // A sends B in profile 2
 
     window.ButtonAt(CVarnelDlg::kApply)->click();  // returns once the waiting dialog has ended

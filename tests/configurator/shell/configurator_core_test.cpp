@@ -28,7 +28,7 @@ using ::testing::ElementsAre;
 // Records every call as one line. Like the real waiting dialog, a run posts the start of the
 // apply with its mode; duringModal stands for whatever arrives while a modal dialog runs.
 class FakeWindow : public ConfiguratorWindow {
-public:
+  public:
     ConfiguratorCore* core = nullptr;
     Log log;
     bool monitor = true;
@@ -36,7 +36,9 @@ public:
     std::function<void()> duringModal;
 
     bool MonitorWindowExists() override { return monitor; }
-    void PostToMonitor(uint64_t w, int64_t l) override { Add("Post " + std::to_string(w) + " " + std::to_string(l)); }
+    void PostToMonitor(uint64_t w, int64_t l) override {
+        Add("Post " + std::to_string(w) + " " + std::to_string(l));
+    }
     void StartMonitorProgram() override { Add("StartMonitor"); }
     void RefreshAllPanels() override { Add("Refresh"); }
     void ShowMapFailedMessage() override { Add("MapFailed"); }
@@ -60,7 +62,7 @@ public:
     void EndWindow(int result) override { Add("EndWindow " + std::to_string(result)); }
     void BringToFront() override { Add("BringToFront"); }
 
-private:
+  private:
     void Add(std::string line) { log.push_back(std::move(line)); }
     void RunModal() {
         if (duringModal) std::exchange(duringModal, nullptr)();
@@ -68,9 +70,10 @@ private:
 };
 
 class CoreFixture {
-public:
+  public:
     CoreFixture()
-        : folder_((fs::temp_directory_path() / ("kestrava-core-" + std::to_string(::getpid()))).string() + "/"),
+        : folder_((fs::temp_directory_path() / ("kestrava-core-" + std::to_string(::getpid()))).string() +
+                  "/"),
           settings(window, folder_, nullptr),
           core(settings, window) {
         fs::remove_all(folder_);
@@ -84,10 +87,10 @@ public:
     bool FilesSaved() const { return fs::exists(ConfigFilePath(folder_)); }
     bool ProfilesReset() { return settings.Working().Profiles[1].standardkey[0] == kDefaultKeyMatrix[0]; }
 
-private:
+  private:
     std::string folder_;
 
-public:
+  public:
     FakeWindow window;
     ConfiguratorSettings settings;
     ConfiguratorCore core;
@@ -112,8 +115,8 @@ struct MessageCase {
 };
 
 void PrintTo(const MessageCase& c, std::ostream* out) {
-    *out << "(" << c.message << ", " << c.wParam << ", " << c.lParam << ") monitor " << c.monitor << " after quit "
-         << c.afterQuit;
+    *out << "(" << c.message << ", " << c.wParam << ", " << c.lParam << ") monitor " << c.monitor
+         << " after quit " << c.afterQuit;
 }
 
 // What a reset stores in the lighting effect.
@@ -154,7 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The waiting dialog starts the apply: files first, then the monitor, then a bounded wait.
         MessageCase{1224, 0, 2, true, false, {"Post 0 0", "Refresh", kAnswerLimit}, 1, 0, true, false},
         MessageCase{1224, 0, 2, false, false, {kNoMonitorWait}, 1, 0, true, false},
-        MessageCase{1224, 1, 2, true, false, {"Refresh", "Post 1 0", "Refresh", kAnswerLimit}, 1, DefaultEffect(), true, true},
+        MessageCase{1224,
+                    1,
+                    2,
+                    true,
+                    false,
+                    {"Refresh", "Post 1 0", "Refresh", kAnswerLimit},
+                    1,
+                    DefaultEffect(),
+                    true,
+                    true},
         MessageCase{1224, 1, 2, false, false, {"Refresh", kNoMonitorWait}, 1, DefaultEffect(), true, true},
         MessageCase{1224, 2, 2, true, false, {}, 1, 0, false, false},
         MessageCase{1224, kHugeWParam, 2, true, false, {}, 1, 0, false, false},
@@ -218,22 +230,53 @@ const auto kProfile = [](int n) { return [n](ConfiguratorCore& core) { core.OnPr
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfiguratorButtons,
     ::testing::Values(
-        ButtonCase{"Apply", kApply, true, true, false, {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit}, 1, true},
-        ButtonCase{"ApplyNoMonitor", kApply, false, true, false, {"RunWaitingDialog 0", kNoMonitorWait}, 1, true},
-        ButtonCase{"OkEndsAfterTheWait", kOk, true, true, false,
-                   {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit, "EndWindow -1"}, 1, true},
-        ButtonCase{"ResetConfirmed", kReset, true, true, false,
-                   {"ConfirmReset", "RunWaitingDialog 1", "Refresh", "Post 1 0", "Refresh", kAnswerLimit}, 1, true},
+        ButtonCase{"Apply",
+                   kApply,
+                   true,
+                   true,
+                   false,
+                   {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit},
+                   1,
+                   true},
+        ButtonCase{
+            "ApplyNoMonitor", kApply, false, true, false, {"RunWaitingDialog 0", kNoMonitorWait}, 1, true},
+        ButtonCase{"OkEndsAfterTheWait",
+                   kOk,
+                   true,
+                   true,
+                   false,
+                   {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit, "EndWindow -1"},
+                   1,
+                   true},
+        ButtonCase{"ResetConfirmed",
+                   kReset,
+                   true,
+                   true,
+                   false,
+                   {"ConfirmReset", "RunWaitingDialog 1", "Refresh", "Post 1 0", "Refresh", kAnswerLimit},
+                   1,
+                   true},
         ButtonCase{"ResetDeclined", kReset, true, false, false, {"ConfirmReset"}, 1, false},
         // A quit while the warning is open: the warning ends and nothing is reset or saved,
         // even when its answer was yes.
-        ButtonCase{"QuitDuringResetWarning", kReset, true, true, true,
-                   {"ConfirmReset", "StopWaitLimit", "EndAllDialogs", "EndWindow 0"}, 1, false},
+        ButtonCase{"QuitDuringResetWarning",
+                   kReset,
+                   true,
+                   true,
+                   true,
+                   {"ConfirmReset", "StopWaitLimit", "EndAllDialogs", "EndWindow 0"},
+                   1,
+                   false},
         // A quit while OK waits: the window ends cancelled, not with OK's result.
-        ButtonCase{"QuitDuringOkWait", kOk, true, true, true,
-                   {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit, "StopWaitLimit", "EndAllDialogs",
-                    "EndWindow 0"},
-                   1, true},
+        ButtonCase{"QuitDuringOkWait",
+                   kOk,
+                   true,
+                   true,
+                   true,
+                   {"RunWaitingDialog 0", "Post 0 0", "Refresh", kAnswerLimit, "StopWaitLimit",
+                    "EndAllDialogs", "EndWindow 0"},
+                   1,
+                   true},
         ButtonCase{"Profile2", kProfile(2), true, true, false, {"Refresh", "Check 2", "Post 2 2"}, 2, false},
         ButtonCase{"Profile0NoMonitor", kProfile(0), false, true, false, {"Refresh", "Check 0"}, 0, false},
         ButtonCase{"NoProfile4", kProfile(4), true, true, false, {}, 1, false},

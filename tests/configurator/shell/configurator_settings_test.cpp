@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <semaphore.h>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -40,7 +40,7 @@ struct FakePorts : ConfiguratorPorts {
 // A shared settings block as the outside program would offer it, under names of our own,
 // holding four default profiles.
 class OfferedBlock {
-public:
+  public:
     OfferedBlock() {
         const std::string tag = std::to_string(::getpid());
         blockName_ = "/kestrava-test-block-" + tag;
@@ -67,7 +67,7 @@ public:
         return block.Open(blockName_, lockName_) == SharedSettingsBlock::OpenResult::Opened;
     }
 
-private:
+  private:
     std::string blockName_, lockName_;
     SettingsRecord* view_ = nullptr;
 };
@@ -78,9 +78,10 @@ std::string ReadAll(const fs::path& path) {
 }
 
 class ConfiguratorSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder_ = (fs::temp_directory_path() / ("kestrava-shell-" + std::to_string(::getpid()))).string() + "/";
+        folder_ =
+            (fs::temp_directory_path() / ("kestrava-shell-" + std::to_string(::getpid()))).string() + "/";
         fs::remove_all(folder_);
         fs::create_directories(fs::path(folder_) / "config");
     }
@@ -253,8 +254,9 @@ TEST_F(ConfiguratorSettingsTest, ExportNeverReplacesTheProgramsOwnFiles) {
         fs::remove(fs::path(folder_) / "out" / "link.gkp");
         fs::create_symlink(ProfileFilePath(folder_, 1), fs::path(folder_) / "out" / "link.gkp");
         // An export records its name in config.ini; a refused one changes nothing at all.
-        std::vector<fs::path> own = {MacroLibraryPath(folder_), ProfileFilePath(folder_, 0), ProfileFilePath(folder_, 1),
-                                     ProfileFilePath(folder_, 2), ProfileFilePath(folder_, 3)};
+        std::vector<fs::path> own = {MacroLibraryPath(folder_), ProfileFilePath(folder_, 0),
+                                     ProfileFilePath(folder_, 1), ProfileFilePath(folder_, 2),
+                                     ProfileFilePath(folder_, 3)};
         if (!c.exported) own.push_back(ConfigFilePath(folder_));
         std::vector<std::string> before;
         for (const fs::path& file : own) before.push_back(ReadAll(file));
@@ -262,9 +264,11 @@ TEST_F(ConfiguratorSettingsTest, ExportNeverReplacesTheProgramsOwnFiles) {
         settings->Working().Profiles[0].iRGBBlue = 201;
         EXPECT_EQ(settings->ExportProfile(fs::path(folder_) / c.chosen), c.exported) << c.name;
 
-        for (std::size_t i = 0; i < own.size(); ++i) EXPECT_TRUE(ReadAll(own[i]) == before[i]) << c.name << " " << own[i];
+        for (std::size_t i = 0; i < own.size(); ++i)
+            EXPECT_TRUE(ReadAll(own[i]) == before[i]) << c.name << " " << own[i];
         if (c.exported) {
-            EXPECT_EQ(IniDocument::Load(fs::path(folder_) / c.chosen).GetInt("Setting", "iRGBBlue", -1), 201) << c.name;
+            EXPECT_EQ(IniDocument::Load(fs::path(folder_) / c.chosen).GetInt("Setting", "iRGBBlue", -1), 201)
+                << c.name;
         }
     }
 }

@@ -6,23 +6,23 @@
 #include <tuple>
 #include <vector>
 
+#include "ShellTestSupport.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CDlgWarning.h"
 #include "configurator/skin/WindowMessage.h"
 #include "platform/Messenger.h"
-#include "protocol/ProgramMessages.h"
 #include "platform/text/StringTable.h"
-#include "ShellTestSupport.h"
+#include "protocol/ProgramMessages.h"
 
 namespace kestrava {
 namespace {
 
 // Collects the window messages posted to it.
 class MessageSink : public QWidget {
-public:
+  public:
     std::vector<std::tuple<uint32_t, uint64_t, int64_t>> received;
 
-protected:
+  protected:
     bool event(QEvent* e) override {
         if (e->type() == WindowMessageEvent::EventType()) {
             auto* m = static_cast<WindowMessageEvent*>(e);
@@ -34,7 +34,7 @@ protected:
 };
 
 class DialogsTest : public ::testing::Test {
-protected:
+  protected:
     testing::ShellEnvironment env_;
 };
 
@@ -72,8 +72,9 @@ TEST_F(DialogsTest, WarningResultByButton) {
     } cases[] = {{1, QDialog::Accepted}, {2, QDialog::Rejected}, {3, QDialog::Rejected}};
     for (const auto& c : cases) {
         CDlgWarning dialog(0);
-        CBitmapBtn* button = c.button == 1 ? dialog.ConfirmButton() : c.button == 2 ? dialog.CancelButton()
-                                                                                    : dialog.CloseButton();
+        CBitmapBtn* button = c.button == 1   ? dialog.ConfirmButton()
+                             : c.button == 2 ? dialog.CancelButton()
+                                             : dialog.CloseButton();
         QTimer::singleShot(0, button, [button] { button->click(); });
         EXPECT_EQ(dialog.exec(), c.result) << c.button;
     }
@@ -112,7 +113,9 @@ TEST_F(DialogsTest, WaitingDialogPostsOncePerRunWhateverTheShowEvents) {
         int reshowEveryMs;  // 0: no extra show events
         int endAfterMs;
         std::size_t posts;
-    } cases[] = {{"quiet", 0, 1800, 1}, {"re-exposed", 200, 1800, 1}, {"ended early", 0, 300, 0},
+    } cases[] = {{"quiet", 0, 1800, 1},
+                 {"re-exposed", 200, 1800, 1},
+                 {"ended early", 0, 300, 0},
                  {"ended early, re-exposed", 100, 300, 0}};
     for (const auto& c : cases) {
         MessageSink parent;

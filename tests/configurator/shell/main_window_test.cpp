@@ -13,16 +13,16 @@
 #include <tuple>
 #include <vector>
 
-#include "configurator/shell/CDlgWaitting.h"
+#include "ShellTestSupport.h"
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
 #include "configurator/panels/CDlgLightCtrlPanel.h"
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
+#include "configurator/shell/CDlgWaitting.h"
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"
-#include "ShellTestSupport.h"
 
 namespace kestrava {
 namespace {
@@ -31,7 +31,7 @@ using Message = std::tuple<quint32, quint64, qint64>;
 
 // Holds the title "Kestrava Monitor" and records what the configurator posts to it.
 class StandInMonitor {
-public:
+  public:
     StandInMonitor() {
         EXPECT_TRUE(endpoint_.Open(kMonitorTitle));
         QObject::connect(&endpoint_, &Endpoint::messageReceived,
@@ -44,12 +44,12 @@ public:
     }
     std::vector<Message> received;
 
-private:
+  private:
     Endpoint endpoint_;
 };
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<CVarnelDlg> Open(bool initialise = true, int monitorAnswerLimitMs = 30000) {
         VarnelOptions options;
         options.monitorAnswerLimitMs = monitorAnswerLimitMs;
@@ -111,7 +111,10 @@ TEST_F(MainWindowTest, ClosesAfterInitialisationWhenNoKeyboard) {
     ASSERT_TRUE(config.Save(ConfigFilePath(env_.SettingsFolder())));
     auto window = Open(false);
     bool timedOut = false;
-    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    QTimer::singleShot(5000, window.get(), [&] {
+        timedOut = true;
+        window->done(99);
+    });
     EXPECT_EQ(window->exec(), QDialog::Rejected);
     EXPECT_FALSE(timedOut);
 }
@@ -146,8 +149,9 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
     } lighting[] = {{1, 2}, {2, 5}, {3, 3}, {4, 4}, {7, 1}, {0, 1}};
     for (const auto& c : lighting) {
         ASSERT_TRUE(Post(kConfiguratorTitle, kWmApplyAllSetting, c.wParam, kSetLightEffect));
-        ASSERT_TRUE(testing::WaitFor([&] { return window->Settings().Working().Profiles[3].LtEffectType == c.effect; }))
-            << c.wParam;
+        ASSERT_TRUE(testing::WaitFor([&] {
+            return window->Settings().Working().Profiles[3].LtEffectType == c.effect;
+        })) << c.wParam;
         EXPECT_EQ(window->LightPanel()->EffectType(), c.effect);
         window->Settings().Working().Profiles[3].LtEffectType = -5;
     }
@@ -218,7 +222,8 @@ TEST_F(MainWindowTest, ResetAppliesInResetModeAndEndsOnMonitorAnswer) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         for (const Message& m : monitor.received)
-            if (m == Message(kWmApplyAllSetting, kApplyAfterReset, 0)) Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
+            if (m == Message(kWmApplyAllSetting, kApplyAfterReset, 0))
+                Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
     });
     answer.start(50);
 
@@ -273,8 +278,10 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
     const struct {
         const char* name;
         CVarnelDlg::Button opens;
-    } cases[] = {{"reset warning", CVarnelDlg::kReset}, {"export dialog", CVarnelDlg::kExport},
-                 {"import dialog", CVarnelDlg::kImport}, {"waiting dialog", CVarnelDlg::kApply}};
+    } cases[] = {{"reset warning", CVarnelDlg::kReset},
+                 {"export dialog", CVarnelDlg::kExport},
+                 {"import dialog", CVarnelDlg::kImport},
+                 {"waiting dialog", CVarnelDlg::kApply}};
     for (const auto& c : cases) {
         auto window = OpenWithRealDialogs();
         bool quitPosted = false, timedOut = false;
@@ -304,7 +311,10 @@ TEST_F(MainWindowTest, QuitBeforeTheWindowRunsIsNotLost) {
     auto window = Open(false);
     ASSERT_TRUE(Post(kConfiguratorTitle, kWmQuit, 0, 0));
     bool timedOut = false;
-    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    QTimer::singleShot(5000, window.get(), [&] {
+        timedOut = true;
+        window->done(99);
+    });
     EXPECT_EQ(window->exec(), QDialog::Rejected);
     EXPECT_FALSE(timedOut);
 }
@@ -313,7 +323,10 @@ TEST_F(MainWindowTest, QuitFromMonitorEndsTheWindow) {
     auto window = Open(false);
     QTimer::singleShot(200, [] { Post(kConfiguratorTitle, kWmQuit, 0, 0); });
     bool timedOut = false;
-    QTimer::singleShot(5000, window.get(), [&] { timedOut = true; window->done(99); });
+    QTimer::singleShot(5000, window.get(), [&] {
+        timedOut = true;
+        window->done(99);
+    });
     window->exec();
     EXPECT_FALSE(timedOut);
 }
@@ -361,7 +374,10 @@ TEST_F(MainWindowTest, EndingButtons) {
         auto window = Open(false);
         bool timedOut = false;
         QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(c.button)->click(); });
-        QTimer::singleShot(1500, window.get(), [&] { timedOut = true; window->done(99); });
+        QTimer::singleShot(1500, window.get(), [&] {
+            timedOut = true;
+            window->done(99);
+        });
         const int result = window->exec();
         EXPECT_EQ(timedOut, !c.ends) << c.button;
         if (c.ends) {

@@ -60,8 +60,11 @@ struct FixtureSkin {
         mask.save(folder + "pics/mask.png");
         WriteText(folder + "skin_test.ini",
                   "[SCREEN]\r\nMask=pics\\mask.png\r\nNormal=pics/normal.png\r\nDown=pics/down.png\r\n"
-                  "Over=pics/over.bmp\r\n" + disabledKey + "=pics/disabled.png\r\n\r\n"
-                  "[BUTTONPOS]\r\n1=One,10,10,30,20,One\r\n2=Two,50,10,30,20\r\n" + extra);
+                  "Over=pics/over.bmp\r\n" +
+                      disabledKey +
+                      "=pics/disabled.png\r\n\r\n"
+                      "[BUTTONPOS]\r\n1=One,10,10,30,20,One\r\n2=Two,50,10,30,20\r\n" +
+                      extra);
     }
     QString File() const { return folder + "skin_test.ini"; }
 

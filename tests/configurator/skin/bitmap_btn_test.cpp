@@ -14,11 +14,14 @@ namespace {
 
 using Picture = CBitmapBtn::Picture;
 
-QPixmap Solid(QRgb colour) { return QPixmap::fromImage(test::FilledImage(80, 24, colour)); }
+QPixmap Solid(QRgb colour) {
+    return QPixmap::fromImage(test::FilledImage(80, 24, colour));
+}
 
 void SendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton button,
                Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, buttons, Qt::NoModifier);
+    QMouseEvent event(type, QPointF(local), QPointF(widget->mapToGlobal(local)), button, buttons,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
 }
 

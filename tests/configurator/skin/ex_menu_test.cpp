@@ -70,9 +70,9 @@ TEST_F(ExMenuTest, DrawsFrameSeparatorAndColours) {
     EXPECT_EQ(shot.pixel(140, 50), kTheme);
     EXPECT_EQ(shot.pixel(1, 1), qRgb(0x12, 0x12, 0x12));
     EXPECT_EQ(shot.pixel(2, 30), qRgb(0x12, 0x12, 0x12));
-    EXPECT_EQ(shot.pixel(60, 25), kTheme);                 // separator line at its centre
+    EXPECT_EQ(shot.pixel(60, 25), kTheme);  // separator line at its centre
     EXPECT_EQ(shot.pixel(60, 24), qRgb(0, 0, 0));
-    EXPECT_EQ(shot.pixel(130, 5), qRgb(0, 0, 0));          // normal item background
+    EXPECT_EQ(shot.pixel(130, 5), qRgb(0, 0, 0));                                 // normal item background
     EXPECT_GT(CountColour(shot, QRect(5, 4, 100, 18), qRgb(255, 255, 255)), 10);  // white label
     EXPECT_GT(CountColour(shot, QRect(5, 29, 100, 18), kTheme), 10);              // item in force
     EXPECT_EQ(CountColour(shot, QRect(5, 29, 100, 18), qRgb(255, 255, 255)), 0);

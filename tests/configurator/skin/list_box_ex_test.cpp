@@ -23,7 +23,8 @@ class ListBoxExTest : public ::testing::Test {
         layout->addWidget(other_);
         dialog_.resize(200, 240);
         list_->SetListValue(77);
-        for (int i = 0; i < 5; ++i) list_->AddString(QStringLiteral("item %1").arg(i), i == 3 ? 0x00020005u : 0u);
+        for (int i = 0; i < 5; ++i)
+            list_->AddString(QStringLiteral("item %1").arg(i), i == 3 ? 0x00020005u : 0u);
         dialog_.show();
         dialog_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));

@@ -40,9 +40,12 @@ TEST(SkinFile, ReadsLikePrivateProfileStrings) {
 
 TEST(SkinFile, DecodesUtf16Utf8AndLatin1) {
     QStringEncoder toUtf16(QStringEncoder::Utf16LE);
-    const QByteArray utf16 = "\xFF\xFE" + QByteArray(toUtf16(QString::fromUtf8("[S]\r\nK=Gr\xC3\xBC\xC3\x9F" "e\r\n")));
-    EXPECT_EQ(SkinFile::Parse(utf16).Value("S", "K"), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
-    EXPECT_EQ(SkinFile::Parse("\xEF\xBB\xBF[S]\nK=\xC3\xBC\n").Value("S", "K"), QString::fromUtf8("\xC3\xBC"));
+    const QByteArray utf16 = "\xFF\xFE" + QByteArray(toUtf16(QString::fromUtf8("[S]\r\nK=Gr\xC3\xBC\xC3\x9F"
+                                                                               "e\r\n")));
+    EXPECT_EQ(SkinFile::Parse(utf16).Value("S", "K"), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                                                        "e"));
+    EXPECT_EQ(SkinFile::Parse("\xEF\xBB\xBF[S]\nK=\xC3\xBC\n").Value("S", "K"),
+              QString::fromUtf8("\xC3\xBC"));
     EXPECT_EQ(SkinFile::Parse("[S]\nK=\xFC\n").Value("S", "K"), QString::fromUtf8("\xC3\xBC"));
 }
 

@@ -19,14 +19,18 @@ QRegion ReferenceRegion(const QImage& mask) {
     return QRegion(QBitmap::fromImage(mask.createMaskFromColor(qRgb(255, 255, 255), Qt::MaskInColor)));
 }
 
-bool SameArea(const QRegion& a, const QRegion& b) { return (a ^ b).isEmpty(); }
+bool SameArea(const QRegion& a, const QRegion& b) {
+    return (a ^ b).isEmpty();
+}
 
 class RegionFromMask : public ::testing::Test {
   protected:
     void SetUp() override { test::EnsureApplication(); }
 };
 
-TEST_F(RegionFromMask, NoPictureGivesNoRegion) { EXPECT_FALSE(CreateRegionFromMask(QImage()).has_value()); }
+TEST_F(RegionFromMask, NoPictureGivesNoRegion) {
+    EXPECT_FALSE(CreateRegionFromMask(QImage()).has_value());
+}
 
 TEST_F(RegionFromMask, AllWhiteIsEmptyAndNoWhiteIsTheWholeRectangle) {
     const auto none = CreateRegionFromMask(test::FilledImage(40, 30, kWhite));
@@ -39,9 +43,9 @@ TEST_F(RegionFromMask, AllWhiteIsEmptyAndNoWhiteIsTheWholeRectangle) {
 
 TEST_F(RegionFromMask, RunsEndAtTheRowsEndAndNearWhiteIsInside) {
     QImage mask = test::FilledImage(10, 3, kWhite);
-    for (int x = 6; x < 10; ++x) mask.setPixel(x, 0, kInk);            // run to the row's end
-    mask.setPixel(0, 1, qRgb(255, 255, 254));                         // not white: no tolerance
-    mask.setPixel(9, 2, kInk);                                         // last pixel alone
+    for (int x = 6; x < 10; ++x) mask.setPixel(x, 0, kInk);  // run to the row's end
+    mask.setPixel(0, 1, qRgb(255, 255, 254));                // not white: no tolerance
+    mask.setPixel(9, 2, kInk);                               // last pixel alone
     const auto region = CreateRegionFromMask(mask);
     ASSERT_TRUE(region.has_value());
     const QRegion expected = QRegion(6, 0, 4, 1) + QRegion(0, 1, 1, 1) + QRegion(9, 2, 1, 1);

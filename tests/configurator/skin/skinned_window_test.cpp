@@ -45,10 +45,12 @@ TEST_F(SkinnedWindowTest, LoadsPicturesPlacesButtonsAndCutsTheOutline) {
     EXPECT_EQ(buttons[1]->geometry(), QRect(50, 10, 30, 20));
     EXPECT_EQ(window.ButtonPos(1).text, u"One");
     EXPECT_EQ(window.ButtonPos(2).text, u"20");
-    EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Normal).toImage().pixel(0, 0), FixtureSkin::kNormal);
+    EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Normal).toImage().pixel(0, 0),
+              FixtureSkin::kNormal);
     EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Over).toImage().pixel(5, 5), FixtureSkin::kOver);
     EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Down).size(), QSize(30, 20));
-    EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Disabled).toImage().pixel(29, 19), FixtureSkin::kDisabled);
+    EXPECT_EQ(buttons[0]->StateImage(CBitmapBtn::Picture::Disabled).toImage().pixel(29, 19),
+              FixtureSkin::kDisabled);
 
     ASSERT_TRUE(window.Outline().has_value());
     EXPECT_TRUE((*window.Outline() ^ (QRegion(0, 0, 100, 60) - QRegion(0, 0, 10, 10))).isEmpty());
@@ -75,9 +77,11 @@ TEST_F(SkinnedWindowTest, MainWindowNamesItsDisabledPictureDisable) {
     FixtureSkin skin("Disable");
     SkinnedWindow window;
     CBitmapBtn* button = nullptr;
-    window.LoadWindowSkinFrom(skin.File(), skin.folder, [&] { button = window.CreateSkinButton(1); }, "Disable");
+    window.LoadWindowSkinFrom(
+        skin.File(), skin.folder, [&] { button = window.CreateSkinButton(1); }, "Disable");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->StateImage(CBitmapBtn::Picture::Disabled).toImage().pixel(0, 0), FixtureSkin::kDisabled);
+    EXPECT_EQ(button->StateImage(CBitmapBtn::Picture::Disabled).toImage().pixel(0, 0),
+              FixtureSkin::kDisabled);
 }
 
 TEST_F(SkinnedWindowTest, MissingPicturesNeverFailTheWindow) {
@@ -99,9 +103,8 @@ TEST_F(SkinnedWindowTest, MissingPicturesNeverFailTheWindow) {
 
 TEST_F(SkinnedWindowTest, MissingSkinFileGivesEmptyEntries) {
     SkinnedWindow window;
-    window.LoadWindowSkinFrom("/nonexistent/skin.ini", "/nonexistent/", [&] {
-        EXPECT_EQ(window.ButtonPos(1), SkinButtonPos{});
-    });
+    window.LoadWindowSkinFrom("/nonexistent/skin.ini", "/nonexistent/",
+                              [&] { EXPECT_EQ(window.ButtonPos(1), SkinButtonPos{}); });
     EXPECT_FALSE(window.Outline().has_value());
 }
 

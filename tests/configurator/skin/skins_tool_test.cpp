@@ -33,7 +33,7 @@ TEST_F(SkinsTool, RendersASkinWithItsButtonsAndOutline) {
     ASSERT_EQ(Run({skin.File(), "--screenshot", out}), 0);
     const QImage shot(out);
     ASSERT_EQ(shot.size(), QSize(100, 60));
-    EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0);                    // outside the outline
+    EXPECT_EQ(qAlpha(shot.pixel(2, 2)), 0);                     // outside the outline
     EXPECT_EQ(shot.pixel(95, 55), test::FixtureSkin::kNormal);  // background
     EXPECT_EQ(shot.pixel(12, 12), test::FixtureSkin::kNormal);  // button 1, normal picture
     bool captionDrawn = false;

@@ -35,7 +35,7 @@ TEST(ShapedWindowChild, OutsideTheMaskShowsWhatIsBehind) {
     ASSERT_EQ(screen.size(), QSize(100, 60));
     EXPECT_EQ(screen.pixel(50, 40), test::FixtureSkin::kNormal);  // inside
     EXPECT_EQ(screen.pixel(12, 12), test::FixtureSkin::kNormal);
-    EXPECT_EQ(screen.pixel(2, 2), qRgb(0, 0, 0));                  // cut away: the black root shows
+    EXPECT_EQ(screen.pixel(2, 2), qRgb(0, 0, 0));  // cut away: the black root shows
     EXPECT_EQ(screen.pixel(9, 9), qRgb(0, 0, 0));
 }
 
@@ -49,7 +49,8 @@ TEST(ShapedWindow, IsReallyShapedUnderXvfb) {
     server.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-br"});
     ASSERT_TRUE(server.waitForStarted(5000));
     QByteArray announced;
-    while (!announced.contains('\n') && server.waitForReadyRead(10000)) announced += server.readAllStandardOutput();
+    while (!announced.contains('\n') && server.waitForReadyRead(10000))
+        announced += server.readAllStandardOutput();
     bool ok = false;
     const int display = announced.trimmed().toInt(&ok);
     if (!ok) {

@@ -18,8 +18,7 @@ using test::RecordedReport;
 using test::ReportKind;
 using Bytes = std::vector<uint8_t>;
 
-std::unique_ptr<SettingsRecord> TestRecord()
-{
+std::unique_ptr<SettingsRecord> TestRecord() {
     auto record = std::make_unique<SettingsRecord>();
     std::memset(record.get(), 0, sizeof(SettingsRecord));
     for (int p = 0; p < kProfileCount; ++p) {
@@ -38,15 +37,13 @@ std::unique_ptr<SettingsRecord> TestRecord()
     return record;
 }
 
-Bytes Feature(const CommandRecord& record)
-{
+Bytes Feature(const CommandRecord& record) {
     FeatureReport r = BuildFeatureReport(record);
     return {r.begin(), r.end()};
 }
 
 // The reports one bulk transfer puts on the wire.
-void AppendBulk(std::vector<Bytes>& out, const CommandRecord& header, std::span<const uint8_t> payload)
-{
+void AppendBulk(std::vector<Bytes>& out, const CommandRecord& header, std::span<const uint8_t> payload) {
     out.push_back(Feature(header));
     for (size_t offset = 0; offset < payload.size(); offset += 64) {
         Bytes report(65, 0);
@@ -56,16 +53,16 @@ void AppendBulk(std::vector<Bytes>& out, const CommandRecord& header, std::span<
 }
 
 class ApplyTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         backend.collections = {test::KestravaInput(), test::KestravaFeature()};
         ASSERT_EQ(EnumHidVender(link), 1);
         ASSERT_EQ(EnumHidHandle(link), 1);
     }
-    void Answer(int profile) { backend.state->answers.push_back({0, 0x81, static_cast<uint8_t>(profile), 0, 0, 0, 0, 0, 0}); }
-    void Run()
-    {
+    void Answer(int profile) {
+        backend.state->answers.push_back({0, 0x81, static_cast<uint8_t>(profile), 0, 0, 0, 0, 0, 0});
+    }
+    void Run() {
         ApplyHooks hooks;
         hooks.reloadSettings = [this](SettingsRecord& r) {
             ++reloads;
@@ -74,12 +71,10 @@ protected:
         hooks.notifyFinished = [this] { ++finished; };
         ApplySettingsToKeyboard(link, *record, hooks);
     }
-    std::vector<Bytes> Sent()
-    {
+    std::vector<Bytes> Sent() {
         std::vector<Bytes> sent;
         for (const RecordedReport& r : backend.Reports())
-            if (r.kind != ReportKind::GetFeature)
-                sent.push_back(r.bytes);
+            if (r.kind != ReportKind::GetFeature) sent.push_back(r.bytes);
         return sent;
     }
 
@@ -92,8 +87,7 @@ protected:
     int finished = 0;
 };
 
-TEST_F(ApplyTest, SendsEverythingInOrderWithItsPauses)
-{
+TEST_F(ApplyTest, SendsEverythingInOrderWithItsPauses) {
     stored->CurrentProfile = 1;
     stored->Profiles[1].PollingRate = 1;
     stored->Profiles[1].iResponTime = 2;
@@ -108,14 +102,16 @@ TEST_F(ApplyTest, SendsEverythingInOrderWithItsPauses)
     for (int p = 0; p < 4; ++p) {
         KeyMatrixBuild matrix = BuildKeyMatrix(stored->Profiles[p]);
         AppendBulk(expected, SetKeyMatrixHeader(static_cast<uint8_t>(p)), matrix.cells);
-        AppendBulk(expected, SetDefineKeymatrixHeader(static_cast<uint8_t>(p)), BuildDefinedKeys(stored->Profiles[p], p, matrix));
+        AppendBulk(expected, SetDefineKeymatrixHeader(static_cast<uint8_t>(p)),
+                   BuildDefinedKeys(stored->Profiles[p], p, matrix));
     }
     for (int p = 0; p < 4; ++p)
         for (int key = 0; key < 6; ++key)
             AppendBulk(expected, SetTKeyMacro2KBHeader(static_cast<uint8_t>(p), static_cast<uint8_t>(key)),
                        std::span<const uint8_t>(BuildMacroKeyStream(stored->Profiles[p], key).data(), 128));
     for (int p = 0; p < 4; ++p)
-        expected.push_back(Feature(SetLightEffectCommand(static_cast<uint8_t>(p), static_cast<uint8_t>(p), p == 3 ? 0 : p)));
+        expected.push_back(
+            Feature(SetLightEffectCommand(static_cast<uint8_t>(p), static_cast<uint8_t>(p), p == 3 ? 0 : p)));
     EXPECT_EQ(Sent(), expected);
 
     std::vector<int> pauses;
@@ -123,24 +119,22 @@ TEST_F(ApplyTest, SendsEverythingInOrderWithItsPauses)
         pauses.insert(pauses.end(), 10, 100);
         pauses.insert(pauses.end(), 2, 50);
     }
-    for (int i = 0; i < 24; ++i)
-        pauses.insert(pauses.end(), 3, 50);
+    for (int i = 0; i < 24; ++i) pauses.insert(pauses.end(), 3, 50);
     pauses.insert(pauses.end(), 4, 50);
     EXPECT_EQ(clock.Sleeps(), pauses);
     EXPECT_EQ(clock.TotalSleptMs(), 8200);
 }
 
-TEST_F(ApplyTest, MacroStreamIsCutAt128BytesOnTheWire)
-{
+TEST_F(ApplyTest, MacroStreamIsCutAt128BytesOnTheWire) {
     stored->Profiles[2].MacroKeyInfo[3].Kind = 3;
     stored->Profiles[2].MacroKeyInfo[3].EventCount = 50;
-    for (auto& e : stored->Profiles[2].MacroKeyInfo[3].Events)
-        e = {0x04, 1, 2000};
+    for (auto& e : stored->Profiles[2].MacroKeyInfo[3].Events) e = {0x04, 1, 2000};
     Answer(0);
     Run();
     MacroKeyStream stream = BuildMacroKeyStream(stored->Profiles[2], 3);
     std::array<uint8_t, kMacroEventArea> area{};
-    ASSERT_GT(EncodeMacroEvents(stored->Profiles[2].MacroKeyInfo[3], area), 126u) << "longer than what is sent";
+    ASSERT_GT(EncodeMacroEvents(stored->Profiles[2].MacroKeyInfo[3], area), 126u)
+        << "longer than what is sent";
     Bytes header = Feature(SetTKeyMacro2KBHeader(2, 3));
     std::vector<Bytes> sent = Sent();
     auto it = std::find(sent.begin(), sent.end(), header);
@@ -150,8 +144,7 @@ TEST_F(ApplyTest, MacroStreamIsCutAt128BytesOnTheWire)
     EXPECT_EQ(*(it + 3), Feature(SetTKeyMacro2KBHeader(2, 4)));
 }
 
-TEST_F(ApplyTest, ProfileDifferentFromTheKeyboardIsSelectedFirst)
-{
+TEST_F(ApplyTest, ProfileDifferentFromTheKeyboardIsSelectedFirst) {
     stored->CurrentProfile = 2;  // the keyboard does not answer: it reads as profile 0
     Run();
     std::vector<Bytes> sent = Sent();
@@ -162,8 +155,7 @@ TEST_F(ApplyTest, ProfileDifferentFromTheKeyboardIsSelectedFirst)
     EXPECT_EQ(clock.TotalSleptMs(), 8210);
 }
 
-TEST_F(ApplyTest, CurrentProfileOutOfRangeAddressesProfileZero)
-{
+TEST_F(ApplyTest, CurrentProfileOutOfRangeAddressesProfileZero) {
     stored->CurrentProfile = 7;
     stored->Profiles[0].PollingRate = 1;
     Answer(0);
@@ -172,19 +164,15 @@ TEST_F(ApplyTest, CurrentProfileOutOfRangeAddressesProfileZero)
     EXPECT_EQ(sent[1], Feature(SetReportRateCommand(1, 1)));
 }
 
-TEST_F(ApplyTest, LightingOnlyForLevelsOneToFive)
-{
-    for (int p = 0; p < 4; ++p)
-        stored->Profiles[p].iLtPulsation = p % 2 == 0 ? 0 : 6;
+TEST_F(ApplyTest, LightingOnlyForLevelsOneToFive) {
+    for (int p = 0; p < 4; ++p) stored->Profiles[p].iLtPulsation = p % 2 == 0 ? 0 : 6;
     Answer(0);
     Run();
-    for (const Bytes& report : Sent())
-        EXPECT_NE(report[1], 0x07);
+    for (const Bytes& report : Sent()) EXPECT_NE(report[1], 0x07);
     EXPECT_EQ(clock.TotalSleptMs(), 8200) << "the pauses before lighting stay";
 }
 
-TEST_F(ApplyTest, KeyboardGoneMidRunStillFinishes)
-{
+TEST_F(ApplyTest, KeyboardGoneMidRunStillFinishes) {
     backend.state->reportsUntilGone = 40;
     test::DebugCapture debug;
     Run();
@@ -194,8 +182,7 @@ TEST_F(ApplyTest, KeyboardGoneMidRunStillFinishes)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SetTKeyMacro2KB WriteFile 写文件失败\r\n"), lines.end());
 }
 
-TEST(LightingForProfile, LevelAndEffect)
-{
+TEST(LightingForProfile, LevelAndEffect) {
     struct Case {
         int pulsation;
         int effectType;
@@ -203,9 +190,9 @@ TEST(LightingForProfile, LevelAndEffect)
         uint8_t level;
         uint8_t effect;
     };
-    const Case cases[] = {{0, 1, false, 0, 0}, {1, 1, true, 0, 0}, {5, 3, true, 4, 2}, {3, 2, true, 2, 1},
-                          {2, 4, true, 1, 0},  {2, 5, true, 1, 0}, {2, 0, true, 1, 0}, {6, 1, false, 0, 0},
-                          {-1, 1, false, 0, 0}};
+    const Case cases[] = {{0, 1, false, 0, 0}, {1, 1, true, 0, 0},  {5, 3, true, 4, 2},
+                          {3, 2, true, 2, 1},  {2, 4, true, 1, 0},  {2, 5, true, 1, 0},
+                          {2, 0, true, 1, 0},  {6, 1, false, 0, 0}, {-1, 1, false, 0, 0}};
     for (const Case& c : cases) {
         ProfileBlock profile{};
         profile.iLtPulsation = c.pulsation;

@@ -14,8 +14,7 @@ using test::FakeHidBackend;
 using test::ReportKind;
 using Bytes = std::vector<uint8_t>;
 
-Bytes Report(const CommandRecord& record)
-{
+Bytes Report(const CommandRecord& record) {
     FeatureReport r = BuildFeatureReport(record);
     return {r.begin(), r.end()};
 }
@@ -28,8 +27,7 @@ struct ExampleReport {
     Bytes expected;
 };
 
-TEST(CommandReports, MatchTheExampleReports)
-{
+TEST(CommandReports, MatchTheExampleReports) {
     const ExampleReport examples[] = {
         {"SelectProfile 2", SelectProfileCommand(2), {0, 0x01, 0x02, 0, 0, 0, 0, 0, 0xA6}},
         {"LinkStart", LinkStartCommand(), {0, 0x02, 0xFF, 0x10, 0x01, 0, 0, 0, 0xB7}},
@@ -47,8 +45,7 @@ TEST(CommandReports, MatchTheExampleReports)
     }
 }
 
-TEST(CommandReports, ReservedByteIsCountedButNotSent)
-{
+TEST(CommandReports, ReservedByteIsCountedButNotSent) {
     CommandRecord record = SelectProfileCommand(1);
     record.bytes[7] = 0xF0;
     FeatureReport report = BuildFeatureReport(record, kMask);
@@ -56,8 +53,7 @@ TEST(CommandReports, ReservedByteIsCountedButNotSent)
     EXPECT_EQ(report[8], 0x57);
 }
 
-TEST(CommandReports, ChecksumOfTheExamplesUnderEachMask)
-{
+TEST(CommandReports, ChecksumOfTheExamplesUnderEachMask) {
     for (const auto& example : test::kChecksumExamples) {
         CommandRecord record{example.record};
         EXPECT_EQ(CommandChecksum(record, example.mask), example.checksum) << example.name;
@@ -65,9 +61,8 @@ TEST(CommandReports, ChecksumOfTheExamplesUnderEachMask)
 }
 
 class LinkFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         backend.collections = {test::KestravaInput(), test::KestravaFeature()};
         ASSERT_EQ(EnumHidVender(link), 1);
         ASSERT_EQ(EnumHidHandle(link), 1);
@@ -79,8 +74,7 @@ protected:
     HidLink link{backend, clock};
 };
 
-TEST_F(LinkFixture, CommandBelowQuestionsReadsNothingBack)
-{
+TEST_F(LinkFixture, CommandBelowQuestionsReadsNothingBack) {
     CommandRecord record = QuestionCommand(0x7F);
     record.bytes[3] = 0x42;
     backend.state->answers.push_back({0, 1, 2, 3, 4, 5, 6, 7, 8});
@@ -91,8 +85,7 @@ TEST_F(LinkFixture, CommandBelowQuestionsReadsNothingBack)
     EXPECT_EQ(Reports()[0].kind, ReportKind::SetFeature);
 }
 
-TEST_F(LinkFixture, QuestionCopiesAnswerOverRecord)
-{
+TEST_F(LinkFixture, QuestionCopiesAnswerOverRecord) {
     backend.state->answers.push_back({0, 0x80, 0x01, 0x07, 4, 5, 6, 7, 8});
     DebugCapture debug;
     EXPECT_EQ(GetFwVersion(link), "01.07");
@@ -100,25 +93,23 @@ TEST_F(LinkFixture, QuestionCopiesAnswerOverRecord)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[1].kind, ReportKind::GetFeature);
     EXPECT_EQ(reports[1].bytes, Bytes(9, 0)) << "the answer buffer starts zeroed";
-    EXPECT_EQ(debug.Lines(), (std::vector<std::string>{"Buffer[1]:80,Buffer[2]:01.", "GetFwVersion:01.07\n"}));
+    EXPECT_EQ(debug.Lines(),
+              (std::vector<std::string>{"Buffer[1]:80,Buffer[2]:01.", "GetFwVersion:01.07\n"}));
 }
 
-TEST_F(LinkFixture, ReadCurProfileReturnsAnswerByteTwo)
-{
+TEST_F(LinkFixture, ReadCurProfileReturnsAnswerByteTwo) {
     backend.state->answers.push_back({0, 0x81, 0x03, 0, 0, 0, 0, 0, 0});
     DebugCapture debug;
     EXPECT_EQ(ReadCurProfile(link), 3);
     EXPECT_EQ(debug.Lines().back(), "ReadCurProfile:03\n");
 }
 
-TEST_F(LinkFixture, NoAnswerGivesProfileZeroAndVersionZero)
-{
+TEST_F(LinkFixture, NoAnswerGivesProfileZeroAndVersionZero) {
     EXPECT_EQ(ReadCurProfile(link), 0);
     EXPECT_EQ(GetFwVersion(link), "00.00");
 }
 
-TEST(LinkWithoutKeyboard, CommandsFailQuietly)
-{
+TEST(LinkWithoutKeyboard, CommandsFailQuietly) {
     FakeClock clock;
     FakeHidBackend backend(&clock);
     HidLink link(backend, clock);
@@ -127,18 +118,15 @@ TEST(LinkWithoutKeyboard, CommandsFailQuietly)
     EXPECT_EQ(ReadCurProfile(link), 0);
 }
 
-std::vector<uint8_t> Pattern(size_t size)
-{
+std::vector<uint8_t> Pattern(size_t size) {
     std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
     return bytes;
 }
 
 // Header first, then count data reports carrying the payload in order, each followed by pause.
 void ExpectBulk(const std::vector<test::RecordedReport>& reports, const Bytes& header, const Bytes& payload,
-                size_t count, int pauseMs)
-{
+                size_t count, int pauseMs) {
     ASSERT_EQ(reports.size(), 1 + count);
     EXPECT_EQ(reports[0].kind, ReportKind::SetFeature);
     EXPECT_EQ(reports[0].bytes, header);
@@ -148,14 +136,14 @@ void ExpectBulk(const std::vector<test::RecordedReport>& reports, const Bytes& h
         EXPECT_EQ(r.kind, ReportKind::Write);
         ASSERT_EQ(r.bytes.size(), 65u);
         EXPECT_EQ(r.bytes[0], 0);
-        EXPECT_TRUE(std::equal(r.bytes.begin() + 1, r.bytes.end(), payload.begin() + static_cast<long>(i * 64)))
+        EXPECT_TRUE(
+            std::equal(r.bytes.begin() + 1, r.bytes.end(), payload.begin() + static_cast<long>(i * 64)))
             << "data report " << i;
         EXPECT_EQ(r.timeMs, reports[0].timeMs + static_cast<int64_t>(i) * pauseMs);
     }
 }
 
-TEST_F(LinkFixture, KeyMatrixIsTenReportsPacedAt100ms)
-{
+TEST_F(LinkFixture, KeyMatrixIsTenReportsPacedAt100ms) {
     Bytes matrix = Pattern(640);
     DebugCapture debug;
     SetKeyMatrix(link, std::span<const uint8_t, 640>(matrix.data(), 640), 1);
@@ -169,8 +157,7 @@ TEST_F(LinkFixture, KeyMatrixIsTenReportsPacedAt100ms)
     EXPECT_EQ(lines[11], "keymatrix WriteFile 写文件成功\r\n");
 }
 
-TEST_F(LinkFixture, DefinedKeysAreTwoReportsPacedAt50ms)
-{
+TEST_F(LinkFixture, DefinedKeysAreTwoReportsPacedAt50ms) {
     Bytes table = Pattern(128);
     DebugCapture debug;
     SetDefineKeymatrix(link, 2, std::span<const uint8_t, 128>(table.data(), 128));
@@ -179,8 +166,7 @@ TEST_F(LinkFixture, DefinedKeysAreTwoReportsPacedAt50ms)
     EXPECT_EQ(debug.Lines()[0], "SetDefineKeymatrix Profile:2 DefKMBuffer:0x03 0x0a 0x11 0x18 \n");
 }
 
-TEST_F(LinkFixture, MacroStreamSendsOnlyItsFirst128Bytes)
-{
+TEST_F(LinkFixture, MacroStreamSendsOnlyItsFirst128Bytes) {
     Bytes stream = Pattern(260);
     DebugCapture debug;
     SetTKeyMacro2KB(link, 3, 5, std::span<const uint8_t, 128>(stream.data(), 128));
@@ -191,8 +177,7 @@ TEST_F(LinkFixture, MacroStreamSendsOnlyItsFirst128Bytes)
                                                        "SetTKeyMacro2KB WriteFile 写文件成功\r\n"}));
 }
 
-TEST_F(LinkFixture, FailedHeaderStillSendsEveryDataReport)
-{
+TEST_F(LinkFixture, FailedHeaderStillSendsEveryDataReport) {
     backend.Unplug();
     Bytes table = Pattern(128);
     DebugCapture debug;

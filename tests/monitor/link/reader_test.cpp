@@ -14,8 +14,7 @@ namespace {
 using test::FakeHidBackend;
 using Bytes = std::vector<uint8_t>;
 
-TEST(ProfileFromInputReport, OnlyProfileSwitchReportsOfProfilesZeroToThree)
-{
+TEST(ProfileFromInputReport, OnlyProfileSwitchReportsOfProfilesZeroToThree) {
     for (int p = 0; p < 256; ++p) {
         Bytes report = {0x04, 0x05, 0x03, static_cast<uint8_t>(p), 0x99};
         auto profile = ProfileFromInputReport(report);
@@ -28,8 +27,7 @@ TEST(ProfileFromInputReport, OnlyProfileSwitchReportsOfProfilesZeroToThree)
     EXPECT_FALSE(ProfileFromInputReport(Bytes{0x00, 0x04, 0x05, 0x03, 0x01}));
 }
 
-TEST(ProfileFromInputReport, EveryLengthUpTo64)
-{
+TEST(ProfileFromInputReport, EveryLengthUpTo64) {
     for (size_t length = 0; length <= 64; ++length) {
         Bytes report(length, 0);
         const Bytes head = {0x04, 0x05, 0x03, 0x02};
@@ -40,8 +38,7 @@ TEST(ProfileFromInputReport, EveryLengthUpTo64)
     }
 }
 
-TEST(InputReportDebugLine, ShowsByteThreeTwice)
-{
+TEST(InputReportDebugLine, ShowsByteThreeTwice) {
     EXPECT_EQ(InputReportDebugLine(Bytes{0x04, 0x05, 0x02, 0x01, 0x77}),
               "ReadThreadFun ReadBuffer[0]:0x04,ReadBuffer[1]:0x05,ReadBuffer[2]:0x02, "
               "ReadBuffer[3]:0x01,ReadBuffer[3]:0x01\n");
@@ -49,15 +46,13 @@ TEST(InputReportDebugLine, ShowsByteThreeTwice)
 
 // A link with the keyboard attached (or not) and a reader whose switches are collected.
 class ReaderTest : public ::testing::Test {
-protected:
-    void Attach()
-    {
+  protected:
+    void Attach() {
         backend.collections = {test::KestravaInput(), test::KestravaFeature()};
         ASSERT_EQ(EnumHidVender(link), 1);
         ASSERT_EQ(EnumHidHandle(link), 1);
     }
-    void OnSwitch(int profile)
-    {
+    void OnSwitch(int profile) {
         {
             std::lock_guard lock(mutex);
             switches.push_back(profile);
@@ -65,20 +60,17 @@ protected:
         changed.notify_all();
     }
     // Waits (bounded, so a broken reader fails instead of hanging) until n switches arrived.
-    std::vector<int> WaitForSwitches(size_t n)
-    {
+    std::vector<int> WaitForSwitches(size_t n) {
         std::unique_lock lock(mutex);
         changed.wait_for(lock, std::chrono::seconds(10), [&] { return switches.size() >= n; });
         return switches;
     }
     // Waits until the reader blocks in a read for the count-th time.
-    void WaitForReads(int count)
-    {
+    void WaitForReads(int count) {
         for (int i = 0; i < 10000; ++i) {
             {
                 std::lock_guard lock(backend.state->mutex);
-                if (backend.state->reads >= count)
-                    return;
+                if (backend.state->reads >= count) return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -94,8 +86,7 @@ protected:
     InputReader reader{link, [this](int p) { OnSwitch(p); }};
 };
 
-TEST_F(ReaderTest, HandsProfileSwitchesOnAndIgnoresOtherReports)
-{
+TEST_F(ReaderTest, HandsProfileSwitchesOnAndIgnoresOtherReports) {
     Attach();
     test::DebugCapture debug;
     reader.Start();
@@ -111,8 +102,7 @@ TEST_F(ReaderTest, HandsProfileSwitchesOnAndIgnoresOtherReports)
     EXPECT_EQ(debug.Lines().size(), 6u);
 }
 
-TEST_F(ReaderTest, NewInputHandleWakesTheWaitingReader)
-{
+TEST_F(ReaderTest, NewInputHandleWakesTheWaitingReader) {
     reader.Start();
     EXPECT_TRUE(reader.Running());
     // Nothing attached: the reader waits on the read event and reads nothing.
@@ -121,8 +111,7 @@ TEST_F(ReaderTest, NewInputHandleWakesTheWaitingReader)
     EXPECT_EQ(WaitForSwitches(1), std::vector<int>{3});
 }
 
-TEST_F(ReaderTest, ReaderThatSawTheHandleBeforeTheFlagIsWokenAgain)
-{
+TEST_F(ReaderTest, ReaderThatSawTheHandleBeforeTheFlagIsWokenAgain) {
     reader.Start();
     backend.collections = {test::KestravaInput(), test::KestravaFeature()};
     ASSERT_EQ(EnumHidVender(link), 1);
@@ -135,8 +124,7 @@ TEST_F(ReaderTest, ReaderThatSawTheHandleBeforeTheFlagIsWokenAgain)
     EXPECT_EQ(WaitForSwitches(1), std::vector<int>{1});
 }
 
-TEST_F(ReaderTest, ReaderMovesToTheNewHandleAfterReattach)
-{
+TEST_F(ReaderTest, ReaderMovesToTheNewHandleAfterReattach) {
     Attach();
     reader.Start();
     WaitForReads(1);
@@ -147,8 +135,7 @@ TEST_F(ReaderTest, ReaderMovesToTheNewHandleAfterReattach)
     EXPECT_EQ(WaitForSwitches(1), std::vector<int>{1});
 }
 
-TEST_F(ReaderTest, UnplugThenReattach)
-{
+TEST_F(ReaderTest, UnplugThenReattach) {
     Attach();
     reader.Start();
     WaitForReads(1);
@@ -163,15 +150,13 @@ TEST_F(ReaderTest, UnplugThenReattach)
     EXPECT_EQ(WaitForSwitches(1), std::vector<int>{2});
 }
 
-TEST_F(ReaderTest, StopsWhileWaitingForTheKeyboard)
-{
+TEST_F(ReaderTest, StopsWhileWaitingForTheKeyboard) {
     reader.Start();
     reader.Stop();
     EXPECT_FALSE(reader.Running());
 }
 
-TEST_F(ReaderTest, StopsWhileBlockedInARead)
-{
+TEST_F(ReaderTest, StopsWhileBlockedInARead) {
     Attach();
     reader.Start();
     WaitForReads(1);
@@ -180,8 +165,7 @@ TEST_F(ReaderTest, StopsWhileBlockedInARead)
     EXPECT_TRUE(switches.empty());
 }
 
-TEST_F(ReaderTest, StartIsOnlyOnce)
-{
+TEST_F(ReaderTest, StartIsOnlyOnce) {
     Attach();
     reader.Start();
     reader.Start();

@@ -21,7 +21,10 @@ struct FakeLink : KeyboardLink {
     bool present = false;
     int readerResumes = 0;
 
-    bool EnumHidVender() override { log.push_back("EnumHidVender"); return keyboardThere; }
+    bool EnumHidVender() override {
+        log.push_back("EnumHidVender");
+        return keyboardThere;
+    }
     bool EnumHidHandle() override {
         log.push_back("EnumHidHandle");
         if (keyboardThere) present = true;
@@ -34,8 +37,14 @@ struct FakeLink : KeyboardLink {
     }
     bool DevicePresent() const override { return present; }
     void SetDevicePresent(bool value) override { present = value; }
-    std::string GetFwVersion() override { log.push_back("GetFwVersion"); return "01.07"; }
-    int ReadCurProfile() override { log.push_back("ReadCurProfile"); return keyboardThere ? keyboardProfile : 0; }
+    std::string GetFwVersion() override {
+        log.push_back("GetFwVersion");
+        return "01.07";
+    }
+    int ReadCurProfile() override {
+        log.push_back("ReadCurProfile");
+        return keyboardThere ? keyboardProfile : 0;
+    }
     void SelectProfile(int profile) override {
         log.push_back("SelectProfile " + std::to_string(profile));
         keyboardProfile = profile;
@@ -46,7 +55,10 @@ struct FakeLink : KeyboardLink {
         log.push_back("ApplySettingsToKeyboard");
         return failedTransfers;
     }
-    void ResumeReader() override { log.push_back("ResumeReader"); ++readerResumes; }
+    void ResumeReader() override {
+        log.push_back("ResumeReader");
+        ++readerResumes;
+    }
 };
 
 struct FakePeers : PeerWindows {
@@ -75,7 +87,10 @@ struct FakeSettings : SettingsStore {
     std::string Folder() override { return "/home/u/.config/Kestrava/"; }
     bool ConfigExists() override { return configExists; }
     void CreateFolders() override { log.push_back("CreateFolders"); }
-    void Load(SettingsRecord& record) override { log.push_back("Load"); record = stored; }
+    void Load(SettingsRecord& record) override {
+        log.push_back("Load");
+        record = stored;
+    }
     bool Save(const SettingsRecord& record) override {
         log.push_back("Save profile=" + std::to_string(record.CurrentProfile) +
                       " plugin=" + std::to_string(record.KeyboardPlugIn));
@@ -91,15 +106,24 @@ struct FakeTray : TrayIcon {
     explicit FakeTray(Log& log) : log(log) {}
     Log& log;
     bool shown = false;
-    void Show() override { log.push_back("TrayShow"); shown = true; }
-    void Hide() override { log.push_back("TrayHide"); shown = false; }
+    void Show() override {
+        log.push_back("TrayShow");
+        shown = true;
+    }
+    void Hide() override {
+        log.push_back("TrayHide");
+        shown = false;
+    }
     void ShowMessage(const std::string& text) override { log.push_back("TrayMessage " + text); }
 };
 
 struct FakeForeground : ForegroundSource {
     std::string path;
     int lookups = 0;
-    std::string ForegroundProgramPath() override { ++lookups; return path; }
+    std::string ForegroundProgramPath() override {
+        ++lookups;
+        return path;
+    }
 };
 
 struct FakeShell : Shell {

@@ -16,7 +16,9 @@ using ::testing::IsEmpty;
 // Captures the debug channel for the life of a test.
 struct DebugLines {
     Log lines;
-    DebugLines() { SetDebugSink([this](std::string_view line) { lines.emplace_back(line); }); }
+    DebugLines() {
+        SetDebugSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
     ~DebugLines() { SetDebugSink({}); }
 };
 
@@ -25,8 +27,8 @@ TEST(DeviceEvents, ArrivalWithKeyboardAttachesAndResumesTheReader) {
     f.link.keyboardProfile = 3;
     DebugLines debug;
     f.core.OnDeviceArrival("/dev/hidraw3");
-    EXPECT_THAT(f.log, ElementsAre("EnumHidVender", "EnumHidHandle", "ResumeReader", "TrayShow", "ReadCurProfile",
-                                   "Save profile=3 plugin=1", "LinkStart"));
+    EXPECT_THAT(f.log, ElementsAre("EnumHidVender", "EnumHidHandle", "ResumeReader", "TrayShow",
+                                   "ReadCurProfile", "Save profile=3 plugin=1", "LinkStart"));
     EXPECT_THAT(debug.lines, ElementsAre("DBT_DEVICEARRIVAL/dev/hidraw3\n",
                                          "DBT_DEVICEARRIVAL-1 != strDevPathName.Find(strDevPidVid,0)\n",
                                          "DBT_DEVICEARRIVAL EnumHidMouse()\n"));
@@ -51,15 +53,24 @@ struct PendingWriteCase {
 TEST(UnfinishedApply, IsReportedAndWrittenAgainAtTheNextAttach) {
     using S = WriteStep;
     const std::vector<PendingWriteCase> cases = {
-        {"apply that reached the keyboard", {{S::Apply, 0, true, true, false}, {S::Arrival, 0, false, false, false}}},
-        {"unplugged in the middle, back", {{S::Apply, 12, true, true, true}, {S::Arrival, 0, true, false, false},
-                                           {S::Arrival, 0, false, false, false}}},
-        {"back, but missed again", {{S::Apply, 3, true, true, true}, {S::Arrival, 5, true, false, false},
-                                    {S::Arrival, 0, true, false, false}, {S::Arrival, 0, false, false, false}}},
-        {"a removal that finds the keyboard again", {{S::Apply, 1, true, true, true}, {S::Removal, 0, true, false, false}}},
+        {"apply that reached the keyboard",
+         {{S::Apply, 0, true, true, false}, {S::Arrival, 0, false, false, false}}},
+        {"unplugged in the middle, back",
+         {{S::Apply, 12, true, true, true},
+          {S::Arrival, 0, true, false, false},
+          {S::Arrival, 0, false, false, false}}},
+        {"back, but missed again",
+         {{S::Apply, 3, true, true, true},
+          {S::Arrival, 5, true, false, false},
+          {S::Arrival, 0, true, false, false},
+          {S::Arrival, 0, false, false, false}}},
+        {"a removal that finds the keyboard again",
+         {{S::Apply, 1, true, true, true}, {S::Removal, 0, true, false, false}}},
         {"resume finds it", {{S::Apply, 1, true, true, true}, {S::Resume, 0, true, false, false}}},
-        {"a later apply that works ends the wait", {{S::Apply, 1, true, true, true}, {S::Apply, 0, true, true, false},
-                                                    {S::Arrival, 0, false, false, false}}},
+        {"a later apply that works ends the wait",
+         {{S::Apply, 1, true, true, true},
+          {S::Apply, 0, true, true, false},
+          {S::Arrival, 0, false, false, false}}},
     };
     const std::string finished = "Post Kestrava 1224 0 1";
     const std::string notUpdated = std::string("TrayMessage ") + kNotUpdatedMessage;
@@ -71,12 +82,22 @@ TEST(UnfinishedApply, IsReportedAndWrittenAgainAtTheNextAttach) {
             f.log.clear();
             f.link.failedTransfers = step.failedTransfers;
             switch (step.kind) {
-            case S::Apply: f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0); break;
-            case S::Arrival: f.core.OnDeviceArrival("/dev/hidraw3"); break;
-            case S::Removal: f.core.OnDeviceRemoval("/dev/hidraw9"); break;
-            case S::Resume: f.core.OnResume(); break;
+                case S::Apply:
+                    f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
+                    break;
+                case S::Arrival:
+                    f.core.OnDeviceArrival("/dev/hidraw3");
+                    break;
+                case S::Removal:
+                    f.core.OnDeviceRemoval("/dev/hidraw9");
+                    break;
+                case S::Resume:
+                    f.core.OnResume();
+                    break;
             }
-            const auto has = [&](const std::string& entry) { return std::count(f.log.begin(), f.log.end(), entry); };
+            const auto has = [&](const std::string& entry) {
+                return std::count(f.log.begin(), f.log.end(), entry);
+            };
             EXPECT_EQ(has("ApplySettingsToKeyboard"), step.wrote ? 1 : 0);
             EXPECT_EQ(has(finished), step.toldFinished ? 1 : 0);
             EXPECT_EQ(has(notUpdated), step.toldNotUpdated ? 1 : 0);
@@ -95,7 +116,8 @@ TEST(DeviceEvents, ArrivalWithoutKeyboardDetachesAndClosesTheConfigurator) {
     f.link.keyboardThere = false;
     DebugLines debug;
     f.core.OnDeviceArrival("x");
-    EXPECT_THAT(f.log, ElementsAre("EnumHidVender", "TrayHide", "Post Kestrava 18 0 0", "Save profile=0 plugin=0"));
+    EXPECT_THAT(f.log,
+                ElementsAre("EnumHidVender", "TrayHide", "Post Kestrava 18 0 0", "Save profile=0 plugin=0"));
     EXPECT_EQ(debug.lines.at(2), "DBT_DEVICEARRIVAL !EnumHidMouse()\n");
     EXPECT_EQ(debug.lines.at(3), "Hide icon and write device NULL\n");
     EXPECT_FALSE(f.link.present);
@@ -130,7 +152,8 @@ TEST(DeviceEvents, ConsoleConnectAndResumeRunFullDiscovery) {
     f.log.clear();
     f.link.keyboardThere = false;
     f.core.OnResume();
-    EXPECT_THAT(f.log, ElementsAre("DiscoverKeyboard", "TrayHide", "Post Kestrava 18 0 0", "Save profile=0 plugin=0"));
+    EXPECT_THAT(f.log, ElementsAre("DiscoverKeyboard", "TrayHide", "Post Kestrava 18 0 0",
+                                   "Save profile=0 plugin=0"));
 }
 
 TEST(DeviceEvents, ConsoleDisconnectOnlyWritesItsLine) {

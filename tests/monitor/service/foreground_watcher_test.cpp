@@ -17,7 +17,9 @@ struct Watcher : CoreFixture {
         link.present = true;
         core.Settings().CurrentProfile = 0;
     }
-    void Bind(int profile, const std::u16string& path) { SetGameFile(core.Settings().Profiles[profile], path); }
+    void Bind(int profile, const std::u16string& path) {
+        SetGameFile(core.Settings().Profiles[profile], path);
+    }
     void Tick() { core.ForegroundWatcher(); }
 };
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "FakePorts.h"
 
@@ -34,19 +34,15 @@ const Log kApplied{"Load", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MonitorMessages,
-    ::testing::Values(MessageCase{1224, 0, 0, kApplied, 1},
-                      MessageCase{1224, 1, 0, kApplied, 1},
+    ::testing::Values(MessageCase{1224, 0, 0, kApplied, 1}, MessageCase{1224, 1, 0, kApplied, 1},
                       MessageCase{1224, 0, 77, kApplied, 1},  // lParam of an apply is not looked at
                       MessageCase{1224, 2, 0, {"SelectProfile 0"}, 0},
                       MessageCase{1224, 2, 2, {"SelectProfile 2"}, 2},
-                      MessageCase{1224, 2, 3, {"SelectProfile 3"}, 3},
-                      MessageCase{1224, 2, 4, {}, 1},
+                      MessageCase{1224, 2, 3, {"SelectProfile 3"}, 3}, MessageCase{1224, 2, 4, {}, 1},
                       MessageCase{1224, 2, -1, {}, 1},
                       MessageCase{1224, 2, int64_t{1} << 32, {}, 1},  // low byte 0, still no profile
-                      MessageCase{1224, 3, 0, {}, 1},
-                      MessageCase{1224, -1, 0, {}, 1},
-                      MessageCase{1224, 20, 2, {}, 1},
-                      MessageCase{1225, 0, 0, {}, 1},
+                      MessageCase{1224, 3, 0, {}, 1}, MessageCase{1224, -1, 0, {}, 1},
+                      MessageCase{1224, 20, 2, {}, 1}, MessageCase{1225, 0, 0, {}, 1},
                       MessageCase{10023, 0, 0, {"RemovePin Kestrava.lnk"}, 1},
                       MessageCase{10023, 5, -5, {"RemovePin Kestrava.lnk"}, 1}));
 

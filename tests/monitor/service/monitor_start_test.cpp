@@ -37,8 +37,8 @@ TEST(MonitorStart, KeyboardAbsentTriesTenTimesClosesTheConfiguratorAndStillSends
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "EnumHidHandle"), 0);
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ResumeReader"), 0);
     const Log tail(f.log.end() - 5, f.log.end());
-    EXPECT_THAT(tail, ElementsAre("ReadCurProfile", "TrayHide", "Post Kestrava 18 0 0", "Save profile=0 plugin=0",
-                                  "LinkStart"));
+    EXPECT_THAT(tail, ElementsAre("ReadCurProfile", "TrayHide", "Post Kestrava 18 0 0",
+                                  "Save profile=0 plugin=0", "LinkStart"));
     EXPECT_FALSE(f.tray.shown);
 }
 
@@ -68,8 +68,8 @@ TEST(MonitorStart, FirstStartCreatesFoldersSavesDefaultsThenSavesTheKeyboardProf
     Start(f);
     SetDebugSink({});
     EXPECT_THAT(Log(f.log.begin() + 4, f.log.end()),
-                ElementsAre("CreateFolders", "Save profile=0 plugin=0", "GetFwVersion", "ReadCurProfile", "TrayShow",
-                            "Save profile=1 plugin=1", "LinkStart"));
+                ElementsAre("CreateFolders", "Save profile=0 plugin=0", "GetFwVersion", "ReadCurProfile",
+                            "TrayShow", "Save profile=1 plugin=1", "LinkStart"));
     EXPECT_EQ(f.settings.stored.Profiles[3].iLtPulsation, f.core.Settings().Profiles[3].iLtPulsation);
     EXPECT_NE(std::find(debug.begin(), debug.end(), "InitSetting\n"), debug.end());
     EXPECT_EQ(debug.at(0), "/home/u/.config/Kestrava/");

@@ -10,10 +10,14 @@ namespace {
 
 // Test binaries are written to the build's tests/ folder, beside bin/.
 std::string TestsFolder() {
-    return std::filesystem::canonical(std::filesystem::path(KESTRAVA_BIN_DIR).parent_path() / "tests").string() + '/';
+    return std::filesystem::canonical(std::filesystem::path(KESTRAVA_BIN_DIR).parent_path() / "tests")
+               .string() +
+           '/';
 }
 
-TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) { EXPECT_EQ(ProgramFolder(), TestsFolder()); }
+TEST(ProgramFolderTest, IsTheFolderOfTheRunningProgram) {
+    EXPECT_EQ(ProgramFolder(), TestsFolder());
+}
 
 TEST(ProgramFolderTest, CanBePointedElsewhereAndBack) {
     const struct {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrava {
 namespace {
@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class RuntimeFolderTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         char pattern[] = "/tmp/kestrava-rf.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -37,7 +37,7 @@ struct Case {
     const char* name;
     std::string runtimeDir, tempDir, cacheDir;  // below the test's root; "" means not set
     std::function<void(RuntimeFolderTest&)> prepare;
-    std::string chosen;          // below the test's root; "" means none
+    std::string chosen;           // below the test's root; "" means none
     std::string refusalMentions;  // "" means no refusal
 };
 
@@ -51,7 +51,10 @@ TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
     const std::vector<Case> cases = {
         {"runtime folder of the session", "run", "tmp", "cache", {}, "run/kestrava", ""},
         {"existing private folder reused", "run", "tmp", "cache",
-         [](RuntimeFolderTest& t) { fs::create_directories(t.At("run/kestrava")); chmod(t.At("run/kestrava").c_str(), 0700); },
+         [](RuntimeFolderTest& t) {
+             fs::create_directories(t.At("run/kestrava"));
+             chmod(t.At("run/kestrava").c_str(), 0700);
+         },
          "run/kestrava", ""},
         {"no session: temporary folder", "", "tmp", "cache", {}, tmpFolder, ""},
         {"temporary folder taken: cache folder", "", "tmp", "cache", makeShared, "cache/kestrava-runtime",
@@ -66,7 +69,10 @@ TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
         {"missing cache folder is made", "", "tmp", "new-cache", makeShared, "new-cache/kestrava-runtime",
          "may be used by other users"},
         {"session folder others may write: cache folder", "run", "tmp", "cache",
-         [](RuntimeFolderTest& t) { fs::create_directories(t.At("run/kestrava")); chmod(t.At("run/kestrava").c_str(), 0777); },
+         [](RuntimeFolderTest& t) {
+             fs::create_directories(t.At("run/kestrava"));
+             chmod(t.At("run/kestrava").c_str(), 0777);
+         },
          "cache/kestrava-runtime", "may be used by other users"},
         {"temporary folder taken, no cache folder", "", "tmp", "", makeShared, "", "HOME is not set"},
         {"temporary folder taken, cache folder is a file", "", "tmp", "cache-file",
@@ -75,8 +81,13 @@ TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
              std::ofstream(t.At("cache-file")) << "x";
          },
          "", "cache-file/kestrava-runtime cannot be made"},
-        {"temporary folder too long for a socket address", "", "tmp/" + std::string(80, 'x'), "cache", {},
-         "cache/kestrava-runtime", "too long"},
+        {"temporary folder too long for a socket address",
+         "",
+         "tmp/" + std::string(80, 'x'),
+         "cache",
+         {},
+         "cache/kestrava-runtime",
+         "too long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,7 +95,8 @@ TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
         fs::create_directories(At("run"));
         fs::create_directories(At(c.tempDir));
         if (c.prepare) c.prepare(*this);
-        const RuntimeFolderChoice choice = ChooseRuntimeFolder({At(c.runtimeDir), At(c.tempDir), At(c.cacheDir)});
+        const RuntimeFolderChoice choice =
+            ChooseRuntimeFolder({At(c.runtimeDir), At(c.tempDir), At(c.cacheDir)});
         EXPECT_EQ(choice.folder, At(c.chosen));
         if (!c.chosen.empty()) {
             EXPECT_TRUE(IsPrivate(choice.folder));

@@ -21,18 +21,15 @@ namespace {
 const std::string kData = std::string(KESTRAVA_SOURCE_DIR) + "/tests/platform/hid/data/";
 
 // Hex bytes separated by blanks; '#' starts a comment line.
-std::vector<uint8_t> ReadHex(const std::string& name)
-{
+std::vector<uint8_t> ReadHex(const std::string& name) {
     std::ifstream file(kData + name);
     std::vector<uint8_t> bytes;
     std::string line;
     while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
         std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
+        while (words >> word) bytes.push_back(static_cast<uint8_t>(std::stoul(word, nullptr, 16)));
     }
     return bytes;
 }
@@ -41,28 +38,25 @@ struct Lengths {
     uint16_t usagePage, usage, input, output, feature;
 };
 
-std::vector<Lengths> Summary(const std::vector<TopLevelCollection>& collections)
-{
+std::vector<Lengths> Summary(const std::vector<TopLevelCollection>& collections) {
     std::vector<Lengths> out;
     for (const auto& c : collections)
-        out.push_back({c.usagePage, c.usage, c.inputReportLength, c.outputReportLength, c.featureReportLength});
+        out.push_back(
+            {c.usagePage, c.usage, c.inputReportLength, c.outputReportLength, c.featureReportLength});
     return out;
 }
 
-bool operator==(const Lengths& a, const Lengths& b)
-{
+bool operator==(const Lengths& a, const Lengths& b) {
     return a.usagePage == b.usagePage && a.usage == b.usage && a.input == b.input && a.output == b.output &&
            a.feature == b.feature;
 }
 
-void PrintTo(const Lengths& l, std::ostream* os)
-{
+void PrintTo(const Lengths& l, std::ostream* os) {
     *os << std::hex << l.usagePage << "/" << l.usage << std::dec << " in " << l.input << " out " << l.output
         << " feature " << l.feature;
 }
 
-TEST(ReportDescriptor, RecordedDescriptors)
-{
+TEST(ReportDescriptor, RecordedDescriptors) {
     const std::pair<const char*, std::vector<Lengths>> cases[] = {
         {"boot_keyboard.hex", {{0x0001, 0x0006, 9, 2, 0}}},
         {"kestrava_input_node.hex", {{0xFF00, 0x0001, 9, 0, 0}, {0x000C, 0x0001, 3, 0, 0}}},
@@ -76,14 +70,14 @@ TEST(ReportDescriptor, RecordedDescriptors)
     }
 }
 
-TEST(ReportDescriptor, MalformedInputKeepsCompleteCollections)
-{
+TEST(ReportDescriptor, MalformedInputKeepsCompleteCollections) {
     std::vector<uint8_t> good = ReadHex("kestrava_feature_node.hex");
     std::vector<uint8_t> bytes = good;
     bytes.insert(bytes.end(), {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75});  // cut inside an item
     EXPECT_EQ(ParseReportDescriptor(bytes).size(), 1u);
     EXPECT_TRUE(ParseReportDescriptor({}).empty());
-    EXPECT_TRUE(ParseReportDescriptor(std::vector<uint8_t>{0xC0, 0xC0}).empty()) << "end without a collection";
+    EXPECT_TRUE(ParseReportDescriptor(std::vector<uint8_t>{0xC0, 0xC0}).empty())
+        << "end without a collection";
     EXPECT_TRUE(ParseReportDescriptor(std::vector<uint8_t>{0xB4}).empty()) << "pop without push";
     std::vector<uint8_t> pushes(100, 0xA4);
     EXPECT_TRUE(ParseReportDescriptor(pushes).empty());
@@ -91,11 +85,10 @@ TEST(ReportDescriptor, MalformedInputKeepsCompleteCollections)
     EXPECT_TRUE(ParseReportDescriptor(std::vector<uint8_t>(good.begin(), good.end() - 1)).empty());
 }
 
-TEST(ReportDescriptor, HugeReportsAreClamped)
-{
+TEST(ReportDescriptor, HugeReportsAreClamped) {
     // Report size 0xFFFFFFFF bits, count 0xFFFFFFFF, twice.
-    std::vector<uint8_t> bytes = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x77, 0xFF, 0xFF, 0xFF, 0xFF,
-                                  0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02, 0x81, 0x02, 0xC0};
+    std::vector<uint8_t> bytes = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x77, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0x81, 0x02, 0x81, 0x02, 0xC0};
     auto collections = ParseReportDescriptor(bytes);
     ASSERT_EQ(collections.size(), 1u);
     EXPECT_EQ(collections[0].inputReportLength, 0xFFFF);
@@ -103,14 +96,12 @@ TEST(ReportDescriptor, HugeReportsAreClamped)
 
 // hid_enumerate's list rebuilt from the recorded entries.
 class RecordedEnumeration {
-public:
-    RecordedEnumeration()
-    {
+  public:
+    RecordedEnumeration() {
         std::ifstream file(kData + "enumeration.txt");
         std::string line;
         while (std::getline(file, line)) {
-            if (line.empty() || line[0] == '#')
-                continue;
+            if (line.empty() || line[0] == '#') continue;
             std::istringstream words(line);
             std::string path;
             unsigned vendor, product, release, page, usage;
@@ -131,13 +122,12 @@ public:
     }
     const hid_device_info* First() const { return entries_.empty() ? nullptr : &entries_[0]; }
 
-private:
+  private:
     std::vector<std::string> paths_;
     std::vector<hid_device_info> entries_;
 };
 
-TEST(CollectionsFromEnumeration, RecordedMachine)
-{
+TEST(CollectionsFromEnumeration, RecordedMachine) {
     const std::map<std::string, std::string> descriptors = {
         {"/dev/hidraw0", "boot_keyboard.hex"},
         {"/dev/hidraw1", "kestrava_input_node.hex"},
@@ -174,20 +164,17 @@ TEST(CollectionsFromEnumeration, RecordedMachine)
         EXPECT_EQ(got.inputReportLength, want.inputReportLength) << i;
         EXPECT_EQ(got.outputReportLength, want.outputReportLength) << i;
     }
-    for (const auto& [path, count] : reads)
-        EXPECT_EQ(count, 1) << path << " descriptor read once per node";
+    for (const auto& [path, count] : reads) EXPECT_EQ(count, 1) << path << " descriptor read once per node";
 }
 
-TEST(ReadSysfsReportDescriptor, OnlyHidrawNodeNames)
-{
+TEST(ReadSysfsReportDescriptor, OnlyHidrawNodeNames) {
     EXPECT_TRUE(ReadSysfsReportDescriptor("/dev/hidraw").empty());
     EXPECT_TRUE(ReadSysfsReportDescriptor("/dev/../etc/passwd").empty());
     EXPECT_TRUE(ReadSysfsReportDescriptor("/dev/hidraw1/../../x").empty());
     EXPECT_TRUE(ReadSysfsReportDescriptor("/dev/hidraw999").empty()) << "no such node here";
 }
 
-TEST(HidapiBackend, StartsCleanlyWithoutDevices)
-{
+TEST(HidapiBackend, StartsCleanlyWithoutDevices) {
     HidapiBackend backend;
     std::vector<HidCollectionInfo> collections;
     EXPECT_TRUE(backend.Enumerate(collections));
@@ -199,17 +186,14 @@ TEST(HidapiBackend, StartsCleanlyWithoutDevices)
     EXPECT_EQ(error, HidError::NotFound);
 }
 
-TEST(HidapiBackend, AccessDeniedIsToldApart)
-{
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root may open anything";
+TEST(HidapiBackend, AccessDeniedIsToldApart) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may open anything";
     HidapiBackend backend;
     EXPECT_EQ(backend.Probe("/etc/shadow"), HidError::AccessDenied);
 }
 
 // The input side waits in poll, so a FIFO stands in for a hidraw node.
-TEST(HidapiBackend, InputReadIsCancellable)
-{
+TEST(HidapiBackend, InputReadIsCancellable) {
     char folder[] = "/tmp/kestrava-hid-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     std::string node = std::string(folder) + "/hidraw9";

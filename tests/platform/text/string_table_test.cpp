@@ -18,12 +18,14 @@ TEST(StringTableParse, ReadsEntriesEscapesAndSkipsNoise) {
         "103\t\n"
         "104\tFirst\n"
         "104\tSecond\n"
-        "109\t\xC3\x9C" "bung\n");
+        "109\t\xC3\x9C"
+        "bung\n");
     EXPECT_EQ(table.Text(101), "Main");
     EXPECT_EQ(table.Text(102), "Two\nlines\tand\\slash \\x kept");
     EXPECT_EQ(table.Text(103), "");
     EXPECT_EQ(table.Text(104), "First");
-    EXPECT_EQ(table.Text(109), QString::fromUtf8("\xC3\x9C" "bung"));
+    EXPECT_EQ(table.Text(109), QString::fromUtf8("\xC3\x9C"
+                                                 "bung"));
     EXPECT_EQ(table.Text(999), "");
     EXPECT_EQ(table.Count(), 5);
     EXPECT_EQ(table.Texts(101, 104), QStringList({"Main", "Two\nlines\tand\\slash \\x kept", "", "First"}));

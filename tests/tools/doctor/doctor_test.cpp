@@ -26,7 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kKestravaUevent = "DRIVER=hid-generic\nHID_ID=0003:00001D57:00005E13\nHID_NAME=Kestrava\n";
+constexpr const char* kKestravaUevent =
+    "DRIVER=hid-generic\nHID_ID=0003:00001D57:00005E13\nHID_NAME=Kestrava\n";
 constexpr const char* kOtherUevent = "DRIVER=hid-generic\nHID_ID=0003:0000046D:0000C52B\nHID_NAME=Mouse\n";
 
 void WriteFile(const fs::path& path, const std::string& text) {
@@ -35,7 +36,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 class Sandbox : public ::testing::Test {
-protected:
+  protected:
     fs::path Root() const { return dir_.path().toStdString(); }
     std::string Sys() const { return (Root() / "sys").string(); }
     std::string Dev() const { return (Root() / "dev").string(); }
@@ -67,7 +68,8 @@ TEST_F(KeyboardCheck, BothCollectionsUsable) {
     AddNode("hidraw3", "DRIVER=hid-generic\nHID_ID=0003:00001d57:00005e13\n");  // any case of hex
     const Finding finding = CheckKeyboard(Sys(), Dev(), kMayOpen);
     EXPECT_EQ(finding.verdict, Verdict::Ok);
-    EXPECT_NE(finding.text.find(Dev() + "/hidraw3, " + Dev() + "/hidraw4"), std::string::npos) << finding.text;
+    EXPECT_NE(finding.text.find(Dev() + "/hidraw3, " + Dev() + "/hidraw4"), std::string::npos)
+        << finding.text;
     EXPECT_EQ(finding.text.find("hidraw0"), std::string::npos);
 }
 
@@ -90,7 +92,8 @@ TEST_F(KeyboardCheck, NodeThatMayNotBeOpenedPointsAtTheRuleAndANewLogin) {
 TEST_F(KeyboardCheck, NodeWithoutPermissionForThisUser) {
     if (geteuid() == 0) GTEST_SKIP() << "root may open any node";
     AddNode("hidraw3", kKestravaUevent);
-    fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read);  // what a node without the rule looks like to us
+    fs::permissions(Root() / "dev/hidraw3",
+                    fs::perms::owner_read);  // what a node without the rule looks like to us
     EXPECT_EQ(CheckKeyboard(Sys(), Dev()).verdict, Verdict::Problem);
     fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(CheckKeyboard(Sys(), Dev()).verdict, Verdict::Ok);
@@ -128,13 +131,22 @@ TEST_F(RuleCheck, FindsTheShippedRuleAndSeesMaskingAndMissingRules) {
 }
 
 TEST_F(RuleCheck, AcceptsARuleOfTheUsersOwnUnderAnotherName) {
-    WriteFile(Root() / "etc/99-my-keyboards.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1D57\", ATTRS{idProduct}==\"5E13\", MODE=\"0660\", GROUP=\"input\"\n");
-    WriteFile(Root() / "etc/50-other.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"046d\", TAG+=\"uaccess\"\n");
+    WriteFile(Root() / "etc/99-my-keyboards.rules",
+              "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1D57\", ATTRS{idProduct}==\"5E13\", MODE=\"0660\", "
+              "GROUP=\"input\"\n");
+    WriteFile(Root() / "etc/50-other.rules",
+              "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"046d\", TAG+=\"uaccess\"\n");
     EXPECT_EQ(CheckUdevRule({(Root() / "etc").string()}).verdict, Verdict::Ok);
 }
 
 TEST(TrayCheck, ExplainsTheTrayByDesktop) {
-    struct Case { bool display; bool tray; const char* desktop; Verdict verdict; const char* fixMentions; };
+    struct Case {
+        bool display;
+        bool tray;
+        const char* desktop;
+        Verdict verdict;
+        const char* fixMentions;
+    };
     const Case cases[] = {
         {true, true, "GNOME", Verdict::Ok, ""},
         {true, false, "ubuntu:GNOME", Verdict::Problem, "gnome-shell-extension-appindicator"},
@@ -151,7 +163,15 @@ TEST(TrayCheck, ExplainsTheTrayByDesktop) {
 
 TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
     using B = ForegroundBackend;
-    struct Case { B backend; bool ready; const char* display; const char* wayland; const char* front; Verdict verdict; const char* mentions; };
+    struct Case {
+        B backend;
+        bool ready;
+        const char* display;
+        const char* wayland;
+        const char* front;
+        Verdict verdict;
+        const char* mentions;
+    };
     const Case cases[] = {
         {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "game.exe"},
         {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "X11 EWMH"},
@@ -165,19 +185,27 @@ TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
         {B::Sway, false, ":0", "wayland-1", "", Verdict::Problem, "SWAYSOCK"},
         {B::Hyprland, false, "", "wayland-1", "", Verdict::Problem, "HYPRLAND_INSTANCE_SIGNATURE"},
         {B::KWin, false, ":1", "wayland-0", "", Verdict::Problem, "Plasma session"},
-        {B::GnomeShell, false, ":0", "wayland-0", "", Verdict::Problem, "gnome-extensions enable kestrava-foreground@kestrava.org"},
+        {B::GnomeShell, false, ":0", "wayland-0", "", Verdict::Problem,
+         "gnome-extensions enable kestrava-foreground@kestrava.org"},
         {B::GnomeShell, false, "", "wayland-0", "", Verdict::Problem, "no X display"},
     };
     for (const Case& c : cases) {
         const Finding finding = CheckForegroundWatcher(c.backend, c.ready, c.display, c.wayland, c.front);
-        EXPECT_EQ(finding.verdict, c.verdict) << ForegroundBackendName(c.backend) << "|" << c.ready << "|" << c.display;
-        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos) << finding.text << finding.fix;
+        EXPECT_EQ(finding.verdict, c.verdict)
+            << ForegroundBackendName(c.backend) << "|" << c.ready << "|" << c.display;
+        EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos)
+            << finding.text << finding.fix;
         EXPECT_EQ(finding.fix.empty(), finding.verdict == Verdict::Ok) << finding.text;
     }
 }
 
 TEST(KeyCaptureCheck, WholeKeyboardOnX11OnlyFocusUnderWayland) {
-    struct Case { const char* platform; const char* wayland; Verdict verdict; const char* mentions; };
+    struct Case {
+        const char* platform;
+        const char* wayland;
+        Verdict verdict;
+        const char* mentions;
+    };
     const Case cases[] = {
         {"xcb", "", Verdict::Ok, "whole keyboard"},
         {"xcb", "wayland-0", Verdict::Note, "has the focus"},
@@ -223,7 +251,8 @@ TEST(RuntimeFolderCheck, NoFolderIsAProblemAFallbackANote) {
         {"/run/user/1000/kestrava", "", Verdict::Ok, "/run/user/1000/kestrava"},
         {"/home/u/.cache/kestrava-runtime", "/tmp/kestrava-1000 belongs to another user", Verdict::Note,
          "belongs to another user"},
-        {"", "/tmp/kestrava-1000 belongs to another user; no cache folder", Verdict::Problem, "will not start"},
+        {"", "/tmp/kestrava-1000 belongs to another user; no cache folder", Verdict::Problem,
+         "will not start"},
     };
     for (const Case& c : cases) {
         const Finding finding = CheckRuntimeFolder(c.folder, c.refusal);
@@ -241,7 +270,7 @@ TEST(FindingText, ProblemsCarryTheirFixOnTheirOwnLine) {
 
 // The program against the virtual keyboard and a monitor endpoint in a private runtime folder.
 class DoctorProgram : public Sandbox {
-protected:
+  protected:
     void SetUp() override {
         runtime_ = (Root() / "run").string();
         fs::create_directories(runtime_);
@@ -253,7 +282,8 @@ protected:
         env_.remove("WAYLAND_DISPLAY");
         AddNode("hidraw3", kKestravaUevent);
         WriteFile(Root() / "rules/60-kestrava.rules",
-                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1d57\", ATTRS{idProduct}==\"5e13\", TAG+=\"uaccess\"\n");
+                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1d57\", ATTRS{idProduct}==\"5e13\", "
+                  "TAG+=\"uaccess\"\n");
     }
     void TearDown() override {
         if (sim_.state() != QProcess::NotRunning) {
@@ -273,8 +303,8 @@ protected:
     }
     int Doctor(QString* output) {
         return Run(Bin("kestrava-doctor"),
-                   {"--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()), "--rules-dir",
-                    QString::fromStdString((Root() / "rules").string()), "--settings",
+                   {"--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()),
+                    "--rules-dir", QString::fromStdString((Root() / "rules").string()), "--settings",
                     QString::fromStdString((Root() / "settings/Kestrava/").string())},
                    output);
     }
@@ -283,8 +313,7 @@ protected:
         sim_.start(Bin("kestrava-sim"), {"serve"});  // on the default socket, where the doctor looks
         ASSERT_TRUE(sim_.waitForStarted());
         // Ready once it answers a question; bounded, not a timing assertion.
-        for (int i = 0; i < 200 && Run(Bin("kestrava-sim"), {"state"}) != 0; ++i)
-            QThread::msleep(25);
+        for (int i = 0; i < 200 && Run(Bin("kestrava-sim"), {"state"}) != 0; ++i) QThread::msleep(25);
         ASSERT_EQ(Run(Bin("kestrava-sim"), {"state"}), 0);
     }
 
@@ -296,13 +325,16 @@ protected:
 TEST_F(DoctorProgram, SeesTheVirtualKeyboardAbsentPluggedAndUnplugged) {
     QString output;
     EXPECT_EQ(Doctor(&output), 0) << output.toStdString();  // nothing to fix: keyboard usable, rule there
-    EXPECT_TRUE(output.contains("[ok]      Keyboard: A Kestrava keyboard is attached")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[ok]      Keyboard: A Kestrava keyboard is attached"))
+        << output.toStdString();
     EXPECT_TRUE(output.contains("[ok]      Device access rule")) << output.toStdString();
-    EXPECT_TRUE(output.contains("[note]    Virtual keyboard: The virtual keyboard (kestrava-sim) is not running."));
+    EXPECT_TRUE(
+        output.contains("[note]    Virtual keyboard: The virtual keyboard (kestrava-sim) is not running."));
 
     StartKeyboard();
     Doctor(&output);
-    EXPECT_TRUE(output.contains("[ok]      Virtual keyboard: The virtual keyboard (kestrava-sim) is running and plugged in"))
+    EXPECT_TRUE(output.contains(
+        "[ok]      Virtual keyboard: The virtual keyboard (kestrava-sim) is running and plugged in"))
         << output.toStdString();
     ASSERT_EQ(Run(Bin("kestrava-sim"), {"unplug"}), 0);
     Doctor(&output);
@@ -345,7 +377,8 @@ TEST_F(DoctorProgram, SeesARunningMonitorAndTellsProblemsByItsExitStatus) {
     Endpoint monitor;
     ASSERT_TRUE(monitor.Open(kMonitorTitle));
     Doctor(&output);
-    EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running.")) << output.toStdString();
+    EXPECT_TRUE(output.contains("[ok]      Monitor: The monitor (Ostrum) is running."))
+        << output.toStdString();
     EXPECT_EQ(Run(Bin("kestrava-doctor"), {"--sysfs"}), 2);
 }
 
@@ -358,10 +391,11 @@ TEST_F(DoctorProgram, NodeOnlyRootMayOpenIsAProblemForAnotherUser) {
                                 fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(Root() / "dev/hidraw3", fs::perms::owner_read | fs::perms::owner_write);
     QString output;
-    const int status = Run("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", Bin("kestrava-doctor"),
-                                       "--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()),
-                                       "--rules-dir", QString::fromStdString((Root() / "rules").string()),
-                                       "--settings", "/nonexistent-kestrava/Kestrava/"},
+    const int status = Run("setpriv",
+                           {"--reuid=65534", "--regid=65534", "--clear-groups", Bin("kestrava-doctor"),
+                            "--sysfs", QString::fromStdString(Sys()), "--dev", QString::fromStdString(Dev()),
+                            "--rules-dir", QString::fromStdString((Root() / "rules").string()), "--settings",
+                            "/nonexistent-kestrava/Kestrava/"},
                            &output);
     EXPECT_EQ(status, 1) << output.toStdString();
     EXPECT_TRUE(output.contains("[problem] Keyboard: A Kestrava keyboard is attached, but you may not open " +
