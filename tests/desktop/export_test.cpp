@@ -39,7 +39,7 @@ FileState StateOf(const QString& path) {
     return {info.st_ino, int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec, Contents(path)};
 }
 
-class ExportTest : public ::testing::Test {
+class ProfileExport : public ::testing::Test {
 protected:
     void SetUp() override {
         EnsureApp();
@@ -89,7 +89,7 @@ protected:
     unsigned long main_ = 0;
 };
 
-TEST_F(ExportTest, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) {
+TEST_F(ProfileExport, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) {
     const QString live = desktop_.ProfileFile(0);
     const FileState before = StateOf(live);
     ASSERT_FALSE(before.contents.isEmpty());
@@ -110,7 +110,7 @@ TEST_F(ExportTest, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) {
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
 }
 
-TEST_F(ExportTest, WritesAnyOtherNameWithTheProfileSuffix) {
+TEST_F(ProfileExport, WritesAnyOtherNameWithTheProfileSuffix) {
     const QString live = desktop_.ProfileFile(0);
     const FileState before = StateOf(live);
     const QString written = QFileInfo(live).dir().filePath("Holiday.gkp");
