@@ -1,5 +1,6 @@
 // Whole-process start of the configurator: from starting the Varnel program to its window
-// "Kestrava" mapped on a private X display (Xvfb, no window manager, so only our time counts).
+// "Kestrava" mapped on a private X display (Xvfb, no window manager, so only our time counts) with
+// a private session bus, as a desktop has.
 // Warm: the monitor already runs. Cold: Varnel starts the monitor itself.
 
 #include <QCoreApplication>
@@ -61,6 +62,10 @@ void BM_VarnelProcessToMappedWindow(benchmark::State& state, bool monitorRunning
         const QString why = desktop.Start(DesktopSession::WindowManager::None);
         if (!why.isEmpty()) {
             state.SkipWithError(why.toStdString().c_str());
+            return;
+        }
+        if (!desktop.StartSessionBus()) {
+            state.SkipWithError("no session bus");
             return;
         }
         desktop.StartKeyboard();

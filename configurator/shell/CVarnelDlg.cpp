@@ -344,6 +344,7 @@ void CVarnelDlg::OnExport() {
     const QString chosen = ChooseProfileFile(true);
     if (chosen.isEmpty()) return;
     if (settings_->IsOwnSettingsFile(chosen.toStdString())) {
+        DebugOut("export refused: the name belongs to the program's own settings\n");
         QMessageBox::information(this, QString(), ProgramStringTable().Text(kOwnSettingsFileText));
         return;
     }

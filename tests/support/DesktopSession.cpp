@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -181,6 +182,15 @@ int DesktopSession::Sim(const QStringList& arguments, QString* out) {
 bool DesktopSession::StartKeyboard() {
     Start(Bin("kestrava-sim"), {"serve"});
     return WaitFor([&] { return Sim({"state"}) == 0; });
+}
+
+bool DesktopSession::StartSessionBus() {
+    const QString socket = root_ + QStringLiteral("/session-bus");
+    Start(QStringLiteral("dbus-daemon"),
+          {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
+    if (!WaitUntil([&] { return QFileInfo::exists(socket); }, 5000)) return false;
+    env_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
+    return true;
 }
 
 QJsonObject DesktopSession::KeyboardState() {

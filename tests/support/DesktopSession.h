@@ -40,6 +40,9 @@ class DesktopSession {
 
     // kestrava-sim serve, waited for until it answers.
     bool StartKeyboard();
+    // A private session bus, as a desktop has: without one Qt launches a bus for each program's
+    // first accessibility check, which no desktop user pays for.
+    bool StartSessionBus();
     // Varnel (which starts Ostrum), waited for until its window "Kestrava" is mapped and the
     // monitor listens.
     bool StartConfigurator(const QStringList& arguments = {});
