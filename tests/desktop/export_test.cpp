@@ -40,7 +40,7 @@ FileState StateOf(const QString& path) {
 }
 
 class ProfileExport : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         EnsureApp();
         const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
@@ -67,16 +67,19 @@ protected:
     // Waits until a window other than the ones in `seen` has the focus; 0 when none comes.
     unsigned long WaitForNewActiveWindow(std::initializer_list<unsigned long> seen) {
         unsigned long active = 0;
-        WaitUntil([&] {
-            active = desktop_.ActiveWindow();
-            return active != 0 && std::find(seen.begin(), seen.end(), active) == seen.end();
-        }, 5000);
+        WaitUntil(
+            [&] {
+                active = desktop_.ActiveWindow();
+                return active != 0 && std::find(seen.begin(), seen.end(), active) == seen.end();
+            },
+            5000);
         return std::find(seen.begin(), seen.end(), active) == seen.end() ? active : 0;
     }
 
     // Opens the export dialog and types `name` over the proposed one.
     unsigned long ExportAs(const QString& name) {
-        if (!desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kExportButton))) return 0;
+        if (!desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kExportButton)))
+            return 0;
         const unsigned long dialog = WaitForNewActiveWindow({main_});
         if (dialog == 0) return 0;
         desktop_.Key({"ctrl+a"});
