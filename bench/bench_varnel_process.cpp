@@ -16,6 +16,7 @@
 
 #include "platform/Messenger.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void BM_VarnelProcessToMappedWindow(benchmark::State& state, bool monitorRunning
         desktop.StartKeyboard();
         if (monitorRunning) {
             desktop.Start(DesktopSession::Bin("Ostrum"), {});
-            kestrava::testing::WaitUntil(
+            kestrava::test::WaitFor(
                 [] { return kestrava::FindEndpoint(QStringLiteral("Kestrava Monitor")); });
         }
         const double ms = TimeToMappedWindow(desktop);

@@ -16,6 +16,7 @@
 
 #include "VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 namespace {
@@ -47,12 +48,12 @@ class ProfileExport : public ::testing::Test {
         if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
         ASSERT_TRUE(desktop_.StartKeyboard());
         ASSERT_TRUE(desktop_.StartConfigurator()) << desktop_.ConfiguratorOutput().toStdString();
-        ASSERT_TRUE(WaitUntil([&] { return QFile::exists(desktop_.ProfileFile(0)); }));
+        ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(desktop_.ProfileFile(0)); }));
         // The starting monitor saves the settings once; compare with the file after that.
         FileState last = StateOf(desktop_.ProfileFile(0));
         QElapsedTimer unchanged;
         unchanged.start();
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(test::WaitFor([&] {
             FileState now = StateOf(desktop_.ProfileFile(0));
             if (!(now == last)) {
                 last = std::move(now);
@@ -67,7 +68,7 @@ class ProfileExport : public ::testing::Test {
     // Waits until a window other than the ones in `seen` has the focus; 0 when none comes.
     unsigned long WaitForNewActiveWindow(std::initializer_list<unsigned long> seen) {
         unsigned long active = 0;
-        WaitUntil(
+        test::WaitFor(
             [&] {
                 active = desktop_.ActiveWindow();
                 return active != 0 && std::find(seen.begin(), seen.end(), active) == seen.end();
@@ -104,12 +105,12 @@ TEST_F(ProfileExport, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) 
     ASSERT_NE(question, 0u) << "the dialog asked before replacing " << live.toStdString();
     desktop_.Key({"y"});
 
-    EXPECT_TRUE(WaitUntil([&] { return desktop_.ConfiguratorOutput().contains("export refused"); }, 5000))
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ConfiguratorOutput().contains("export refused"); }, 5000))
         << desktop_.ConfiguratorOutput().toStdString();
     const unsigned long refusal = WaitForNewActiveWindow({main_, dialog, question});
     EXPECT_NE(refusal, 0u) << "the refusal is shown to the user";
     desktop_.Key({"Return"});
-    EXPECT_TRUE(WaitUntil([&] { return desktop_.ActiveWindow() == main_; }, 5000));
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }, 5000));
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
 }
 
@@ -120,11 +121,11 @@ TEST_F(ProfileExport, WritesAnyOtherNameWithTheProfileSuffix) {
     ASSERT_FALSE(QFile::exists(written));
 
     ASSERT_NE(ExportAs("Holiday"), 0u) << "the export dialog opened";
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo(written).size() > 0; }, 5000))
+    ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(written).size() > 0; }, 5000))
         << desktop_.ConfiguratorOutput().toStdString();
     EXPECT_EQ(Contents(written), before.contents) << "the exported profile is the live one";
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
-    EXPECT_TRUE(WaitUntil([&] { return desktop_.ActiveWindow() == main_; }, 5000));
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }, 5000));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 namespace {
@@ -23,13 +24,13 @@ TEST(MonitorQuit, EndsTheConfiguratorWhileTheResetWarningIsOpen) {
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(desktop.StartKeyboard());
     ASSERT_TRUE(desktop.StartConfigurator()) << desktop.ConfiguratorOutput().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(desktop.ProfileFile(0)); }));
+    ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(desktop.ProfileFile(0)); }));
     const QByteArray before = Contents(desktop.ProfileFile(0));
 
     const unsigned long main = desktop.FindWindow("Kestrava");
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kResetButton)));
     ASSERT_TRUE(
-        WaitUntil([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }, 5000))
+        test::WaitFor([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }, 5000))
         << "the reset warning opened";
     ASSERT_EQ(desktop.Run(DesktopSession::Bin("kestrava-msg"), {"post", "Kestrava", "18", "0", "0"}), 0);
 

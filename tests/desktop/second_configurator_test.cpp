@@ -7,6 +7,7 @@
 
 #include "VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 namespace {
@@ -20,7 +21,7 @@ void ApplyProfile2AndExpectTheWaitToEnd(DesktopSession& desktop) {
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
     EXPECT_TRUE(
-        WaitUntil([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000));
+        test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000));
     EXPECT_TRUE(desktop.WaitForWindow("Waiting", 5000));
     EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000)) << desktop.ConfiguratorOutput().toStdString();
 }
@@ -52,7 +53,7 @@ TEST(SecondConfigurator, StartedWhileTheFirstLoadsLeavesOneWorkingWindow) {
     QProcess& second = desktop.Start(DesktopSession::Bin("Varnel"), {});
     ASSERT_TRUE(desktop.WaitForWindow("Kestrava", 30000));
     // Exactly one of the two ends by itself.
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(test::WaitFor(
         [&] { return first.state() == QProcess::NotRunning || second.state() == QProcess::NotRunning; },
         10000));
     QProcess& ended = first.state() == QProcess::NotRunning ? first : second;

@@ -188,7 +188,7 @@ bool DesktopSession::StartSessionBus() {
     const QString socket = root_ + QStringLiteral("/session-bus");
     Start(QStringLiteral("dbus-daemon"),
           {"--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket});
-    if (!WaitUntil([&] { return QFileInfo::exists(socket); }, 5000)) return false;
+    if (!WaitFor([&] { return QFileInfo::exists(socket); }, 5000)) return false;
     env_.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socket);
     return true;
 }
