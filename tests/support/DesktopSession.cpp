@@ -12,12 +12,12 @@
 #include <QThread>
 
 #include <unistd.h>
-#include <xcb/xcb.h>
 #include <csignal>
 #include <cstdlib>
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
+#include "tests/support/KeyboardProbe.h"
 #include "tests/support/Wait.h"
 
 namespace kestrava::testing {
@@ -270,21 +270,7 @@ bool DesktopSession::ClickOn(const QString& title, QPoint at, int button) {
 }
 
 bool DesktopSession::KeyboardGrabbed() {
-    xcb_connection_t* connection = xcb_connect(display_.toLocal8Bit().constData(), nullptr);
-    bool grabbed = false;
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_grab_keyboard_reply_t* reply =
-            xcb_grab_keyboard_reply(connection,
-                                    xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr);
-        grabbed = reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
-        std::free(reply);
-    }
-    // Disconnecting gives back a grab this probe took.
-    xcb_disconnect(connection);
-    return grabbed;
+    return test::KeyboardGrabbedByAnother(display_.toLocal8Bit().constData());
 }
 
 bool DesktopSession::Key(const QStringList& keys) {

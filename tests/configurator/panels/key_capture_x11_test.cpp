@@ -9,33 +9,17 @@
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
 #include <memory>
 
 #include "platform/KeyCapture.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
+#include "tests/support/KeyboardProbe.h"
 
 namespace kestrava {
 namespace {
 
-// Another program's view: can it take the keyboard now?
 bool KeyboardFreeForOthers() {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    bool free = false;
-    if (!xcb_connection_has_error(connection)) {
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_grab_keyboard_reply_t* reply =
-            xcb_grab_keyboard_reply(connection,
-                                    xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr);
-        free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(reply);
-    }
-    xcb_disconnect(connection);
-    return free;
+    return !test::KeyboardGrabbedByAnother(nullptr);
 }
 
 class KeyCaptureOnX11 : public ::testing::Test {
