@@ -36,6 +36,8 @@ struct VarnelOptions {
     std::function<QString(bool save, const QString& initialName)> chooseFile;
     // The reset warning; true when the user confirmed.
     std::function<bool(QWidget* parent)> confirmReset;
+    // The profile manager's program picker; "" is a cancel. Empty: the game picker.
+    std::function<QString(QWidget* owner)> chooseGame;
 };
 
 class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
@@ -109,6 +111,7 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     void EndAllDialogs() override;
     void EndWindow(int result) override;
     void BringToFront() override;
+    void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) override;
 
     SettingsPanel* BuiltPanel(int n) const;
     void BuildHiddenPanels();
