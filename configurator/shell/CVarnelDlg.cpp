@@ -327,9 +327,7 @@ void CVarnelDlg::BringToFront() {
 }
 
 void CVarnelDlg::RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) {
-    CDlgProfileMan dialog(record, profile, startEmpty, this);
-    if (options_.chooseGame) dialog.SetProgramChooser(options_.chooseGame);
-    dialog.exec();
+    CDlgProfileMan(record, profile, startEmpty, this).exec();
 }
 
 QString CVarnelDlg::ChooseProfileFile(bool save) {

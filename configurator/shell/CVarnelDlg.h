@@ -36,8 +36,6 @@ struct VarnelOptions {
     std::function<QString(bool save, const QString& initialName)> chooseFile;
     // The reset warning; true when the user confirmed.
     std::function<bool(QWidget* parent)> confirmReset;
-    // The profile manager's program picker; "" is a cancel. Empty: the game picker.
-    std::function<QString(QWidget* owner)> chooseGame;
 };
 
 class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
