@@ -1,5 +1,10 @@
 #include "configurator/panels/SettingsPanel.h"
 
+#include <QPainter>
+
+#include "configurator/skin/CExMenu.h"
+#include "configurator/skin/SkinPicture.h"
+
 namespace kestrava {
 
 SettingsPanel::SettingsPanel(const char* skinFile, SettingsRecord& working, QWidget* parent)
@@ -16,6 +21,19 @@ SettingsPanel::SettingsPanel(SettingsRecord& working, QWidget* parent)
 void SettingsPanel::PutSettingToControl() {
     ++refreshCount_;
     update();
+}
+
+void SettingsPanel::PaintCardTitles(QPainter& painter, const QString& left, const QString& right) {
+    constexpr int kTop = 100;
+    painter.setFont(SkinFont(QStringLiteral("Arial"), 15, 800));
+    painter.setPen(ColorFromRef(kThemeColorRef));
+    const int height = painter.fontMetrics().height();
+    painter.drawText(QRect(73, kTop, 330, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, left);
+    painter.drawText(QRect(435, kTop, 330, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, right);
+}
+
+quint32 SettingsPanel::TrackMenuBelow(CExMenu& menu, const QWidget* button) {
+    return menu.TrackPopup(button->mapToGlobal(QPoint(0, button->height())));
 }
 
 }  // namespace kestrava

@@ -7,6 +7,8 @@
 
 namespace kestrava {
 
+class CExMenu;
+
 class SettingsPanel : public SkinnedWindow {
     Q_OBJECT
   public:
@@ -19,6 +21,12 @@ class SettingsPanel : public SkinnedWindow {
   protected:
     // For a page that loads its skin itself, to place its own controls.
     SettingsPanel(SettingsRecord& working, QWidget* parent);
+
+    // The titles of the page's two cards, in the theme colour.
+    static void PaintCardTitles(QPainter& painter, const QString& left, const QString& right);
+    // Shows menu at button's bottom-left corner until the user chooses or leaves it; the chosen
+    // item's id, or 0.
+    static quint32 TrackMenuBelow(CExMenu& menu, const QWidget* button);
 
     SettingsRecord& working_;
 
