@@ -4,9 +4,7 @@
 
 #include "configurator/panels/AdvPanelCore.h"
 #include "configurator/panels/MainPanelCore.h"
-#include "configurator/skin/CExMenu.h"
 #include "configurator/skin/LanguageStrings.h"
-#include "configurator/skin/SkinPicture.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {
@@ -17,7 +15,6 @@ constexpr int k500HzButton = 1;
 constexpr int kResponseButton = 20;
 constexpr int kAlignCentre = 0;
 constexpr int kAlignRight = 2;
-constexpr int kMenuItemWidth = 135;
 
 }  // namespace
 
@@ -68,10 +65,7 @@ void CDlgAdvCtrlPanel::ShowProfile() {
 }
 
 void CDlgAdvCtrlPanel::ShowResponseMenu() {
-    CExMenu menu(SkinFont(QStringLiteral("Arial"), 14, 400), this);
-    for (const ResponseMenuItem& item : ResponseMenuItems()) menu.AppendItem(item.id, item.text);
-    menu.SetItemWidth(kMenuItemWidth);
-    if (const quint32 id = TrackMenuBelow(menu, response_)) OnMenuChoice(id);
+    if (const quint32 id = ChooseFromMenu(response_, ResponseMenuItems())) OnMenuChoice(id);
 }
 
 bool CDlgAdvCtrlPanel::eventFilter(QObject* watched, QEvent* event) {

@@ -1,12 +1,8 @@
 #include "configurator/panels/CDlgLightCtrlPanel.h"
 
-#include <QPainter>
-
 #include "configurator/panels/LightPanelCore.h"
 #include "configurator/panels/MainPanelCore.h"
-#include "configurator/skin/CExMenu.h"
 #include "configurator/skin/LanguageStrings.h"
-#include "configurator/skin/SkinPicture.h"
 #include "platform/text/StringTable.h"
 
 namespace kestrava {
@@ -14,7 +10,6 @@ namespace {
 
 constexpr int kEffectButton = 0;
 constexpr int kLevelButton = 1;
-constexpr int kMenuItemWidth = 135;
 
 }  // namespace
 
@@ -62,11 +57,8 @@ void CDlgLightCtrlPanel::OnMenuChoice(quint32 id) {
 }
 
 void CDlgLightCtrlPanel::ShowMenu(CBitmapBtn* button, bool effects) {
-    CExMenu menu(SkinFont(QStringLiteral("Arial"), 14, 400), this);
-    for (const LightMenuItem& item : effects ? EffectMenuItems(texts_) : LevelMenuItems(texts_))
-        menu.AppendItem(item.id, item.text);
-    menu.SetItemWidth(kMenuItemWidth);
-    if (const quint32 id = TrackMenuBelow(menu, button)) OnMenuChoice(id);
+    if (const quint32 id = ChooseFromMenu(button, effects ? EffectMenuItems(texts_) : LevelMenuItems(texts_)))
+        OnMenuChoice(id);
 }
 
 void CDlgLightCtrlPanel::SetButtonCaption(CBitmapBtn* button, const QString& caption) {

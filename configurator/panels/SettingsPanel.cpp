@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "configurator/skin/CExMenu.h"
 #include "configurator/skin/SkinPicture.h"
 
 namespace kestrava {
@@ -32,7 +31,13 @@ void SettingsPanel::PaintCardTitles(QPainter& painter, const QString& left, cons
     painter.drawText(QRect(435, kTop, 330, height), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, right);
 }
 
+QFont SettingsPanel::MenuFont() {
+    return SkinFont(QStringLiteral("Arial"), 14, 400);
+}
+
 quint32 SettingsPanel::TrackMenuBelow(CExMenu& menu, const QWidget* button) {
+    constexpr int kItemWidth = 135;
+    menu.SetItemWidth(kItemWidth);
     return menu.TrackPopup(button->mapToGlobal(QPoint(0, button->height())));
 }
 

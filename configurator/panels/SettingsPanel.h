@@ -2,12 +2,11 @@
 // The base of the four settings pages the main window hosts at (1, 100), one visible at a time.
 // Each shows the working record through PutSettingToControl.
 
+#include "configurator/skin/CExMenu.h"
 #include "configurator/skin/SkinnedWindow.h"
 #include "settings/SettingsRecord.h"
 
 namespace kestrava {
-
-class CExMenu;
 
 class SettingsPanel : public SkinnedWindow {
     Q_OBJECT
@@ -24,13 +23,21 @@ class SettingsPanel : public SkinnedWindow {
 
     // The titles of the page's two cards, in the theme colour.
     static void PaintCardTitles(QPainter& painter, const QString& left, const QString& right);
-    // Shows menu at button's bottom-left corner until the user chooses or leaves it; the chosen
-    // item's id, or 0.
-    static quint32 TrackMenuBelow(CExMenu& menu, const QWidget* button);
+    // A pop-up menu of items ({id, text}) at button's bottom-left corner until the user chooses
+    // or leaves it; the chosen id, or 0.
+    template <typename Items>
+    quint32 ChooseFromMenu(const QWidget* button, const Items& items) {
+        CExMenu menu(MenuFont(), this);
+        for (const auto& item : items) menu.AppendItem(item.id, item.text);
+        return TrackMenuBelow(menu, button);
+    }
 
     SettingsRecord& working_;
 
   private:
+    static QFont MenuFont();
+    static quint32 TrackMenuBelow(CExMenu& menu, const QWidget* button);
+
     int refreshCount_ = 0;
 };
 
