@@ -12,7 +12,7 @@ struct EffectChoice {
     int effect;
     int text;
 };
-// The first item is effect 2: the menu lists the effects in the keyboard's own order.
+// In menu order; the first item is effect 2, not 1.
 constexpr EffectChoice kEffects[] = {{2005, 2, 1109}, {2006, 1, 1110}, {2007, 3, 1111}};
 
 struct LevelChoice {
