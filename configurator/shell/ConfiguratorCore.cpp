@@ -1,27 +1,10 @@
 #include "configurator/shell/ConfiguratorCore.h"
 
+#include "configurator/panels/LightPanelCore.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
 
 namespace kestrava {
-namespace {
-
-int EffectFromKeyboard(uint64_t wParam) {
-    switch (wParam) {
-        case 1:
-            return 2;
-        case 2:
-            return 5;
-        case 3:
-            return 3;
-        case 4:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-}  // namespace
 
 ConfiguratorCore::ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window,
                                    int monitorAnswerLimitMs)

@@ -20,6 +20,7 @@
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "configurator/panels/CDlgProfileMan.h"
+#include "configurator/panels/LightPanelCore.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
@@ -154,7 +155,8 @@ TEST_F(MainWindowTest, MonitorNotificationsSwitchProfileAndLighting) {
         ASSERT_TRUE(testing::WaitFor([&] {
             return window->Settings().Working().Profiles[3].LtEffectType == c.effect;
         })) << c.wParam;
-        EXPECT_EQ(window->LightPanel()->EffectType(), c.effect);
+        EXPECT_EQ(window->LightPanel()->EffectButton()->text(),
+                  EffectCaption(c.effect, window->LightPanel()->Texts()));
         window->Settings().Working().Profiles[3].LtEffectType = -5;
     }
 
