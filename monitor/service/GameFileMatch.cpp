@@ -1,15 +1,57 @@
-#include <QString>
+#include "monitor/service/GameFileMatch.h"
 
-#include "monitor/service/MonitorCore.h"
+#include <algorithm>
 
 namespace kestrava::ostrum {
+namespace {
 
-bool GameFileMatches(const char16_t (&gameFile)[kGameFileUnits], const std::string& foregroundPath) {
-    qsizetype length = 0;
-    while (length < kGameFileUnits && gameFile[length] != 0) ++length;  // the field need not end in 0
-    if (length == 0 || foregroundPath.empty()) return false;
-    const QString game = QString::fromUtf16(gameFile, length);
-    return game.compare(QString::fromStdString(foregroundPath), Qt::CaseInsensitive) == 0;
+// The field need not end in 0.
+std::u16string_view TextOf(const char16_t (&gameFile)[kGameFileUnits]) {
+    return {gameFile, static_cast<size_t>(std::find(gameFile, gameFile + kGameFileUnits, u'\0') - gameFile)};
+}
+
+bool IsWindowsDrivePath(const QString& path) {
+    return path.size() >= 3 && path[0].isLetter() && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
+
+QString TargetOf(std::u16string_view text, ForegroundSource& resolver) {
+    QString path = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    if (path.startsWith('/')) return QString::fromStdString(resolver.ResolveLinks(path.toStdString()));
+    if (IsWindowsDrivePath(path)) path.replace('/', '\\');  // as the Wine side writes it
+    return path;
+}
+
+bool SamePath(const QString& a, const QString& b) {
+    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+ForegroundNames::ForegroundNames(const ForegroundPaths& paths)
+    : image(QString::fromStdString(paths.image)),
+      windowsPath(QString::fromStdString(paths.windowsPath)),
+      hostPath(QString::fromStdString(paths.hostPath)) {}
+
+const QString& GameFileTargets::Of(int profile, const char16_t (&gameFile)[kGameFileUnits],
+                                   ForegroundSource& resolver) {
+    Entry& entry = entries_.at(static_cast<size_t>(profile));
+    const std::u16string_view text = TextOf(gameFile);
+    if (!entry.known || entry.text != text) {
+        entry.text.assign(text);
+        entry.target = text.empty() ? QString() : TargetOf(text, resolver);
+        entry.known = true;
+    }
+    return entry.target;
+}
+
+void GameFileTargets::Forget() {
+    for (Entry& entry : entries_) entry.known = false;
+}
+
+bool GameFileMatches(const QString& target, const ForegroundNames& front) {
+    if (target.isEmpty()) return false;
+    return SamePath(target, front.image) || SamePath(target, front.windowsPath) ||
+           SamePath(target, front.hostPath);
 }
 
 }  // namespace kestrava::ostrum
