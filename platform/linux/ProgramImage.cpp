@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 namespace kestrava {
@@ -72,6 +73,20 @@ std::string HostPathOf(const std::string& windowsPath, const std::string& prefix
     return root + drive->rest;
 }
 
+// A game stays in front for minutes: its path is resolved once, not on every tick (resolving
+// reads every link on the way, one call per folder).
+std::string RememberedHostPathOf(const std::string& windowsPath, const std::string& prefix) {
+    static std::mutex lock;
+    static std::string lastKey, lastHostPath;
+    const std::string key = prefix + '\0' + windowsPath;
+    std::lock_guard<std::mutex> guard(lock);
+    if (key != lastKey) {
+        lastHostPath = HostPathOf(windowsPath, prefix);
+        lastKey = key;
+    }
+    return lastHostPath;
+}
+
 }  // namespace
 
 ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
@@ -93,7 +108,7 @@ ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
     if (!environment) return image;
     const char* ownHome = std::getenv("HOME");
     const std::optional<std::string> prefix = WinePrefixOf(*environment, complete, ownHome ? ownHome : "");
-    if (prefix) image.hostPath = HostPathOf(image.windowsPath, *prefix);
+    if (prefix) image.hostPath = RememberedHostPathOf(image.windowsPath, *prefix);
     return image;
 }
 
