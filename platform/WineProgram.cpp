@@ -72,7 +72,7 @@ std::optional<std::string> WinePrefixOf(std::string_view environment, bool compl
         const std::string_view name = entry.substr(0, equals), value = entry.substr(equals + 1);
         if (name == "WINEPREFIX" && !value.empty()) winePrefix = value;
         if (name == "STEAM_COMPAT_DATA_PATH" && !value.empty()) compatData = value;
-        if (name == "HOME") home = value;
+        if (name == "HOME" && !value.empty()) home = value;
     }
     if (winePrefix) return AbsoluteFolder(*winePrefix);
     if (compatData) {

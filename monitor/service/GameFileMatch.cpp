@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/WineProgram.h"
+
 namespace kestrava::ostrum {
 namespace {
 
@@ -10,14 +12,10 @@ std::u16string_view TextOf(const char16_t (&gameFile)[kGameFileUnits]) {
     return {gameFile, static_cast<size_t>(std::find(gameFile, gameFile + kGameFileUnits, u'\0') - gameFile)};
 }
 
-bool IsWindowsDrivePath(const QString& path) {
-    return path.size() >= 3 && path[0].isLetter() && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-}
-
 QString TargetOf(std::u16string_view text, ForegroundSource& resolver) {
     QString path = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
     if (path.startsWith('/')) return QString::fromStdString(resolver.ResolveLinks(path.toStdString()));
-    if (IsWindowsDrivePath(path)) path.replace('/', '\\');  // as the Wine side writes it
+    if (IsWindowsDrivePath(path.toStdString())) path.replace('/', '\\');  // as the Wine side writes it
     return path;
 }
 

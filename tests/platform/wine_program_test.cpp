@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrefixCase{"HOME=/home/u\0PATH=/usr/bin\0"s, true, "/home/u/.wine"},
         PrefixCase{"PATH=/usr/bin\0"s, true, "/home/monitor/.wine"},  // HOME unset: ours
         PrefixCase{"WINEPREFIX=\0HOME=/home/u\0"s, true, "/home/u/.wine"},
+        PrefixCase{"HOME=\0"s, true, "/home/monitor/.wine"},
         PrefixCase{"WINEPREFIX=relative/pfx\0HOME=/home/u\0"s, true, std::nullopt},     // Wine refuses it too
         PrefixCase{"HOME=/home/u\0WINEPREFIX=/home/u/Games/ra"s, false, std::nullopt},  // cut in the entry
         PrefixCase{"HOME=/home/u\0PATH=/usr/bin\0"s, false, std::nullopt},  // the rest may name a prefix
