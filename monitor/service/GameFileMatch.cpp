@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/WineProgram.h"
+#include "platform/base/WineProgram.h"
 
 namespace kestrava::ostrum {
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/ProgramImage.h"
 
-#include "platform/WineProgram.h"
+#include "platform/base/WineProgram.h"
 
 #include <fcntl.h>
 #include <unistd.h>

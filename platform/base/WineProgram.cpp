@@ -1,4 +1,4 @@
-#include "platform/WineProgram.h"
+#include "platform/base/WineProgram.h"
 
 #include <algorithm>
 #include <array>
