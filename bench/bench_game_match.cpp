@@ -5,17 +5,16 @@
 #include "monitor/service/SystemAdapters.h"
 #include "platform/ForegroundProgram.h"
 #include "tests/monitor/service/FakePorts.h"
+#include "tests/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,7 @@ using kestrava::ostrum::testing::SetGameFile;
 // is the game's Windows path, the environment as large as a Steam game's.
 class WineGame {
   public:
-    WineGame() {
-        char pattern[] = "/tmp/kestrava-bench-wine.XXXXXX";
-        root_ = fs::canonical(mkdtemp(pattern)).string();
+    WineGame() : root_(MakeFolder()) {
         fs::create_directories(root_ + "/prefix/dosdevices");
         fs::create_directories(root_ + "/prefix/drive_c/Games/Race");
         std::ofstream(root_ + "/prefix/drive_c/Games/Race/race.exe") << "MZ";
@@ -41,37 +38,25 @@ class WineGame {
         std::vector<std::string> env = {"HOME=/home/player", "WINEPREFIX=" + root_ + "/prefix"};
         for (int i = 0; i < 60; ++i)
             env.push_back("STEAM_RUNTIME_VARIABLE_" + std::to_string(i) + "=" + std::string(100, 'v'));
-        std::string windowsPath = "C:\\Games\\Race\\race.exe", seconds = "600";
-        std::vector<char*> args = {windowsPath.data(), seconds.data(), nullptr}, vars;
-        for (std::string& v : env) vars.push_back(v.data());
-        vars.push_back(nullptr);
-        const std::string loader = root_ + "/wine64-preloader";
-        if (posix_spawn(&pid_, loader.c_str(), nullptr, nullptr, args.data(), vars.data()) != 0) pid_ = 0;
-        // Running once it sleeps: the kernel has laid out its arguments and environment.
-        for (int i = 0; i < 500 && pid_ > 0 && !Sleeping(); ++i) usleep(10000);
+        program_.emplace(root_ + "/wine64-preloader",
+                         std::vector<std::string>{"C:\\Games\\Race\\race.exe", "600"}, env);
     }
     ~WineGame() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
+        program_.reset();
         std::error_code ignored;
         fs::remove_all(root_, ignored);
     }
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return program_->Pid(); }
     const std::string& Root() const { return root_; }
 
   private:
-    bool Sleeping() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t end = line.rfind(") ");
-        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+    static std::string MakeFolder() {
+        char pattern[] = "/tmp/kestrava-bench-wine.XXXXXX";
+        return fs::canonical(mkdtemp(pattern)).string();
     }
 
     std::string root_;
-    pid_t pid_ = 0;
+    std::optional<kestrava::test::RunningProgram> program_;
 };
 
 const WineGame& Game() {

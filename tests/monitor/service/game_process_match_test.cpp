@@ -6,11 +6,7 @@
 #include "FakePorts.h"
 #include "monitor/service/SystemAdapters.h"
 #include "tests/support/PrivateFolder.h"
-#include "tests/support/Wait.h"
-
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "tests/support/RunningProgram.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,43 +17,9 @@ namespace kestrava::ostrum::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RunningProgram;
 
 constexpr char kSleep[] = "/usr/bin/sleep";
-
-// A program running until the test ends; argv[0] and the environment as given.
-class RunningProgram {
-  public:
-    RunningProgram(const fs::path& executable, std::vector<std::string> argv, std::vector<std::string> env) {
-        std::vector<char*> args, vars;
-        for (std::string& a : argv) args.push_back(a.data());
-        for (std::string& v : env) vars.push_back(v.data());
-        args.push_back(nullptr);
-        vars.push_back(nullptr);
-        if (posix_spawn(&pid_, executable.c_str(), nullptr, nullptr, args.data(), vars.data()) != 0) pid_ = 0;
-        // posix_spawn returns while the kernel still lays out the new program's arguments and
-        // environment; a running program has gone to sleep.
-        if (pid_ > 0 && !test::WaitFor([this] { return Sleeping(); })) End();
-    }
-    ~RunningProgram() { End(); }
-    void End() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
-    pid_t Pid() const { return pid_; }
-
-  private:
-    bool Sleeping() const {
-        std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const size_t end = line.rfind(") ");
-        return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
-    }
-
-    pid_t pid_ = 0;
-};
 
 // The monitor's core with the keyboard attached and profile 0 active; the program in front is
 // the process given, read as the running monitor reads it.
