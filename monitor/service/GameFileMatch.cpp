@@ -20,7 +20,17 @@ QString TargetOf(std::u16string_view text, ForegroundSource& resolver) {
 }
 
 bool SamePath(const QString& a, const QString& b) {
-    return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return !a.isEmpty() && !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where a file lies inside a Steam library ("Race/race.exe" of "C:\...\steamapps\common\Race\race.exe"):
+// the same on Windows and under Proton, which runs the game from the Linux library through
+// drive Z:, and the same in every library the game may be installed to. Empty outside one.
+QString SteamLibraryPart(QString path) {
+    static const QString kCommon = QStringLiteral("/steamapps/common/");
+    path.replace('\\', '/');
+    const qsizetype at = path.lastIndexOf(kCommon, -1, Qt::CaseInsensitive);
+    return at < 0 ? QString() : path.mid(at + kCommon.size());
 }
 
 }  // namespace
@@ -28,15 +38,17 @@ bool SamePath(const QString& a, const QString& b) {
 ForegroundNames::ForegroundNames(const ForegroundPaths& paths)
     : image(QString::fromStdString(paths.image)),
       windowsPath(QString::fromStdString(paths.windowsPath)),
-      hostPath(QString::fromStdString(paths.hostPath)) {}
+      hostPath(QString::fromStdString(paths.hostPath)),
+      steamPart(SteamLibraryPart(windowsPath.isEmpty() ? image : windowsPath)) {}
 
-const QString& GameFileTargets::Of(int profile, const char16_t (&gameFile)[kGameFileUnits],
-                                   ForegroundSource& resolver) {
+const GameFileTarget& GameFileTargets::Of(int profile, const char16_t (&gameFile)[kGameFileUnits],
+                                          ForegroundSource& resolver) {
     Entry& entry = entries_.at(static_cast<size_t>(profile));
     const std::u16string_view text = TextOf(gameFile);
     if (!entry.known || entry.text != text) {
         entry.text.assign(text);
-        entry.target = text.empty() ? QString() : TargetOf(text, resolver);
+        entry.target.path = text.empty() ? QString() : TargetOf(text, resolver);
+        entry.target.steamPart = SteamLibraryPart(entry.target.path);
         entry.known = true;
     }
     return entry.target;
@@ -46,10 +58,10 @@ void GameFileTargets::Forget() {
     for (Entry& entry : entries_) entry.known = false;
 }
 
-bool GameFileMatches(const QString& target, const ForegroundNames& front) {
-    if (target.isEmpty()) return false;
-    return SamePath(target, front.image) || SamePath(target, front.windowsPath) ||
-           SamePath(target, front.hostPath);
+bool GameFileMatches(const GameFileTarget& target, const ForegroundNames& front) {
+    if (target.path.isEmpty()) return false;
+    return SamePath(target.path, front.image) || SamePath(target.path, front.windowsPath) ||
+           SamePath(target.path, front.hostPath) || SamePath(target.steamPart, front.steamPart);
 }
 
 }  // namespace kestrava::ostrum

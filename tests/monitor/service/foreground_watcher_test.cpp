@@ -106,6 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
                       // Wine itself bound: every Windows program in front is that program.
                       MatchCase{u"/usr/lib/wine/wine64-preloader", kRace, true}));
 
+// A Steam game run by Proton: from the Linux library, through drive Z:.
+const ForegroundPaths kProtonRace{
+    "/home/u/.steam/steam/steamapps/common/Proton 8.0/dist/bin/wine64-preloader",
+    "Z:\\home\\u\\.local\\share\\Steam\\steamapps\\common\\Race\\race.exe",
+    "/home/u/.local/share/Steam/steamapps/common/Race/race.exe"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steam, GameFileMatching,
+    ::testing::Values(
+        // Bound on Windows, in whichever library the game was installed there.
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\race.exe", kProtonRace, true},
+        MatchCase{u"D:\\SteamLibrary\\SteamApps\\common\\race\\RACE.EXE", kProtonRace, true},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Race/race.exe", kProtonRace, true},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\launcher.exe", kProtonRace,
+                  false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race2\\race.exe", kProtonRace, false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\", kProtonRace, false},
+        MatchCase{u"C:\\Games\\Race\\race.exe", kProtonRace, false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\race.exe", kRace, false},
+        // A native game installed to another library than the one it was bound in.
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Nebula/nebula",
+                  Native("/mnt/games/SteamLibrary/steamapps/common/Nebula/nebula"), true},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Nebula/nebula",
+                  Native("/mnt/games/steamapps/commonplace/Nebula/nebula"), false}));
+
 TEST(ForegroundWatcher, GameBoundThroughALinkMatchesAndTheLinkIsResolvedOnlyWhenItMayHaveChanged) {
     Watcher w;
     w.foreground.links["/usr/games/nebula"] = "/usr/lib/nebula/nebula";
