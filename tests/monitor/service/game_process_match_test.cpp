@@ -8,6 +8,7 @@
 #include "tests/support/PrivateFolder.h"
 #include "tests/support/RunningProgram.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,7 +109,31 @@ TEST_F(GameProcesses, OtherProgramsDoNotMatchTheWineGame) {
     }
 }
 
-TEST_F(GameProcesses, ProtonGameFoundThroughItsCompatDataFolder) {
+// Proton runs a Steam game from the Linux library through drive Z:, with the prefix in the
+// game's compatdata folder.
+TEST_F(GameProcesses, ProtonGameMatchesItsLibraryFileAndAProfileBoundOnWindows) {
+    fs::create_directories(At("compat/620"));
+    fs::rename(At("prefix"), At("compat/620/pfx"));
+    fs::create_directory_symlink("/", At("compat/620/pfx/dosdevices/z:"));
+    fs::create_directories(At("library/steamapps/common/Race"));
+    std::ofstream(At("library/steamapps/common/Race/race.exe")) << "MZ";
+    fs::create_directory_symlink("library", At("steam"));
+    std::string windowsPath = "Z:" + At("steam/steamapps/common/Race/race.exe");
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    RunningProgram race(At("bin/wine64-preloader"), {windowsPath, "60"},
+                        {"STEAM_COMPAT_DATA_PATH=" + At("compat/620")});
+    ASSERT_GT(race.Pid(), 0);
+    for (const std::string& gameFile :
+         {At("library/steamapps/common/Race/race.exe"), At("steam/steamapps/common/Race/race.exe"),
+          std::string("C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\race.exe")}) {
+        Monitor monitor(gameFile);
+        EXPECT_TRUE(monitor.SwitchesFor(race.Pid())) << gameFile;
+    }
+    Monitor other(At("compat/620/pfx/drive_c/Games/Race/race.exe"));
+    EXPECT_FALSE(other.SwitchesFor(race.Pid()));
+}
+
+TEST_F(GameProcesses, WindowsProgramInTheCompatDataPrefix) {
     fs::create_directories(At("compat/620"));
     fs::rename(At("prefix"), At("compat/620/pfx"));
     RunningProgram race(At("bin/wine64-preloader"), {"C:\\Games\\Race\\race.exe", "60"},
