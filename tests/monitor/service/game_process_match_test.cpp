@@ -1,6 +1,5 @@
 // Programs started here for real and seen through /proc as the monitor sees the program in front:
 // one that presents itself as Wine does, one started through a link, one deleted while it runs.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "FakePorts.h"
@@ -12,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace kestrava::ostrum::testing {
 namespace {
@@ -22,14 +20,14 @@ using test::RunningProgram;
 
 constexpr char kSleep[] = "/usr/bin/sleep";
 
-// The monitor's core with the keyboard attached and profile 0 active; the program in front is
-// the process given, read as the running monitor reads it.
+// The program in front is the process given, read as the running monitor reads it.
 struct ProcessInFront : ForegroundSource {
     pid_t pid = 0;
     ForegroundPaths ForegroundProgramPaths() override { return PathsOf(ForegroundProgramOf(pid)); }
     std::string ResolveLinks(const std::string& path) override { return ResolvedLinks(path); }
 };
 
+// The monitor's core with the keyboard attached, profile 0 active and profile 2 bound to the game.
 struct Monitor {
     Log log;
     FakeLink link{log};
