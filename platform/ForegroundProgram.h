@@ -9,13 +9,18 @@ struct ForegroundProgramInfo {
     qint64 pid = 0;
     QString path;      // full path of its executable, empty when unknown
     QString baseName;  // file name part of path
+    // A Windows program under Wine or Proton (path is then Wine's loader): its Windows path, and
+    // the file that path names here, each empty when it cannot be told.
+    QString windowsPath;
+    QString hostPath;
 };
 
 // One look-up of the active X11 (EWMH) window's process. Empty when there is no display, no active window,
 // the window names no process or the process's executable cannot be read (another user's).
 ForegroundProgramInfo ForegroundProgram();
 
-// What the window's process, as a compositor reported it, runs; empty for pid 0.
+// What the window's process, as a compositor reported it, runs; empty for pid 0 and for a
+// process that has ended or cannot be read.
 ForegroundProgramInfo ForegroundProgramOf(qint64 pid);
 
 }  // namespace kestrava

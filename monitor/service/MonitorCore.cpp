@@ -61,12 +61,17 @@ void MonitorCore::InitSetting() {
     DebugOut("InitSetting\n");
     if (ports_.settings.ConfigExists()) {
         DebugOut("Path exsit!\n");
-        ports_.settings.Load(settings_);
+        LoadSettings();
         return;
     }
     ports_.settings.CreateFolders();
     SetAllProfileDefaults(settings_);
     SaveSettings();
+}
+
+void MonitorCore::LoadSettings() {
+    ports_.settings.Load(settings_);
+    gameFiles_.Forget();
 }
 
 void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam) {
@@ -77,7 +82,7 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (message != kWmApplyAllSetting) return;
     if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
-        ports_.settings.Load(settings_);  // the configurator has just saved the files
+        LoadSettings();  // the configurator has just saved the files
         const bool written = WriteSettingsToKeyboard();
         // The waiting dialog ends on this reply whatever became of the write.
         ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
@@ -105,17 +110,22 @@ void MonitorCore::ForegroundWatcher() {
     for (const ProfileBlock& profile : settings_.Profiles) anyGame = anyGame || profile.GameFile[0] != 0;
     if (!anyGame) return;
 
-    const std::string foreground = ports_.foreground.ForegroundProgramPath();
-    if (foreground.empty()) return;
+    const ForegroundPaths paths = ports_.foreground.ForegroundProgramPaths();
+    if (paths.image.empty()) return;
+    const ForegroundNames front(paths);
+    auto isGameInFront = [&](int profile) {
+        return GameFileMatches(
+            gameFiles_.Of(profile, settings_.Profiles[profile].GameFile, ports_.foreground), front);
+    };
     const int current = settings_.CurrentProfile;
     // The active profile already belongs to this game: stay, so a game bound to several
     // profiles does not make the keyboard hop between them every second.
-    if (IsProfileNumber(current) && GameFileMatches(settings_.Profiles[current].GameFile, foreground)) return;
+    if (IsProfileNumber(current) && isGameInFront(current)) return;
 
     int chosen = -1;
     for (int i = 0; i < kProfileCount; ++i) {
         if (i == current || settings_.Profiles[i].GameFile[0] == 0) continue;
-        if (GameFileMatches(settings_.Profiles[i].GameFile, foreground)) chosen = i;  // the last match wins
+        if (isGameInFront(i)) chosen = i;  // the last match wins
     }
     if (chosen >= 0) SelectAndAnnounce(chosen);
 }
@@ -187,7 +197,7 @@ void MonitorCore::AttachKeyboard(bool resumeReader) {
     if (writePending_) {
         // An earlier apply did not reach the keyboard: bring it in step with the files now.
         DebugOut("Writing the settings the keyboard missed\n");
-        ports_.settings.Load(settings_);
+        LoadSettings();
         WriteSettingsToKeyboard();
     }
 }

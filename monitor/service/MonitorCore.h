@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/service/GameFileMatch.h"
 #include "monitor/service/MonitorPorts.h"
 #include "settings/SettingsRecord.h"
 
@@ -56,14 +57,15 @@ class MonitorCore {
     // False, and the write left pending for the next attach, when a transfer did not go out.
     bool WriteSettingsToKeyboard();
 
+    void LoadSettings();
+
     MonitorPorts ports_;
+    GameFileTargets gameFiles_;
     bool writePending_ = false;
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord settings_{};
 };
 
-// Whether a profile's GameFile names the foreground program: whole paths, letter case ignored.
-bool GameFileMatches(const char16_t (&gameFile)[kGameFileUnits], const std::string& foregroundPath);
 bool IsProfileNumber(int64_t value);
 
 }  // namespace kestrava::ostrum

@@ -61,11 +61,19 @@ class TrayIcon {
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
+// The program in front, as the paths a GameFile may name; image is empty when it cannot be told.
+struct ForegroundPaths {
+    std::string image;        // its executable, links resolved
+    std::string windowsPath;  // a Windows program under Wine or Proton: its Windows path
+    std::string hostPath;     // and the file that path names on this machine
+};
+
 class ForegroundSource {
   public:
     virtual ~ForegroundSource() = default;
-    // Full image path of the program owning the foreground window; empty when it cannot be told.
-    virtual std::string ForegroundProgramPath() = 0;
+    virtual ForegroundPaths ForegroundProgramPaths() = 0;
+    // A GameFile's path with its symbolic links resolved; the path itself when it names nothing.
+    virtual std::string ResolveLinks(const std::string& path) = 0;
 };
 
 class Shell {

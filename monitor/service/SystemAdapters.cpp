@@ -5,13 +5,29 @@
 #include "platform/SessionEvents.h"
 #include "platform/Shell.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace kestrava::ostrum {
 
 SystemShell::SystemShell() : watch_(std::make_unique<ForegroundWatch>(SessionSignalsFromEnvironment())) {}
 SystemShell::~SystemShell() = default;
 
-std::string SystemShell::ForegroundProgramPath() {
-    return watch_->Current().path.toStdString();
+ForegroundPaths PathsOf(const ForegroundProgramInfo& program) {
+    return {program.path.toStdString(), program.windowsPath.toStdString(), program.hostPath.toStdString()};
+}
+
+std::string ResolvedLinks(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+ForegroundPaths SystemShell::ForegroundProgramPaths() {
+    return PathsOf(watch_->Current());
+}
+std::string SystemShell::ResolveLinks(const std::string& path) {
+    return ResolvedLinks(path);
 }
 void SystemShell::RemovePin(const std::string& shortcutName) {
     kestrava::RemovePin(QString::fromStdString(shortcutName));

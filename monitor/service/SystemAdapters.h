@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "monitor/service/MonitorPorts.h"
+#include "platform/ForegroundProgram.h"
 
 namespace kestrava {
 class ForegroundWatch;
@@ -21,13 +22,18 @@ class SystemShell final : public ForegroundSource, public Shell {
     ~SystemShell() override;
     // Tells when the compositor reports another window in front, between the timer's ticks.
     ForegroundWatch& Watch() { return *watch_; }
-    std::string ForegroundProgramPath() override;
+    ForegroundPaths ForegroundProgramPaths() override;
+    std::string ResolveLinks(const std::string& path) override;
     void RemovePin(const std::string& shortcutName) override;
     void StartProgram(const QString& path);
 
   private:
     std::unique_ptr<ForegroundWatch> watch_;
 };
+
+// The platform's view of a process as the paths the watcher compares.
+ForegroundPaths PathsOf(const ForegroundProgramInfo& program);
+std::string ResolvedLinks(const std::string& path);
 
 // Device arrival and removal, console connect and disconnect, and resume from sleep, as signals
 // on the window thread. A source the machine lacks (no udev, no D-Bus) stays silent.

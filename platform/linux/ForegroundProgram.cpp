@@ -1,12 +1,11 @@
 #include "platform/ForegroundProgram.h"
 
+#include "platform/ProgramImage.h"
 #include "platform/base/DebugOut.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
-#include <unistd.h>
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -65,14 +64,6 @@ class DisplayLink {
     bool complained_ = false;
 };
 
-QString ExecutableOf(qint64 pid) {
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    char target[PATH_MAX];
-    ssize_t length = readlink(link.c_str(), target, sizeof(target));
-    if (length <= 0 || length >= static_cast<ssize_t>(sizeof(target))) return {};
-    return QString::fromLocal8Bit(target, static_cast<qsizetype>(length));
-}
-
 }  // namespace
 
 ForegroundProgramInfo ForegroundProgram() {
@@ -95,10 +86,13 @@ ForegroundProgramInfo ForegroundProgram() {
 
 ForegroundProgramInfo ForegroundProgramOf(qint64 pid) {
     if (pid <= 0) return {};
+    const ProgramImage image = ReadProgramImage("/proc", pid);
     ForegroundProgramInfo info;
     info.pid = pid;
-    info.path = ExecutableOf(pid);
+    info.path = QString::fromLocal8Bit(image.executable);
     info.baseName = info.path.mid(info.path.lastIndexOf('/') + 1);
+    info.windowsPath = QString::fromLocal8Bit(image.windowsPath);
+    info.hostPath = QString::fromLocal8Bit(image.hostPath);
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/DebugOut.h"
 #include "tests/platform/PlatformTestSupport.h"
+#include "tests/support/RunningProgram.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -12,6 +13,8 @@
 
 #include <unistd.h>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,29 @@ TEST_F(ForegroundUnderXvfbTest, FollowsTheActiveWindowToItsProcessImage) {
     const QString ownImage = QFileInfo("/proc/self/exe").canonicalFilePath();
     ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().path == ownImage; }));
     EXPECT_EQ(ForegroundProgram().baseName, "platform_tests");
+}
+
+// A Windows game as Wine runs it: the window's process is the loader, and the look-up names the
+// game by its Windows path and by its file in the prefix.
+TEST_F(ForegroundUnderXvfbTest, WineGameWindowGivesTheWindowsProgramAndItsFile) {
+    test::PrivateFolder folder("kestrava-wine");
+    const std::string root = std::filesystem::canonical(folder.Path()).string();
+    std::filesystem::create_directories(root + "/prefix/dosdevices");
+    std::filesystem::create_directories(root + "/prefix/drive_c/Games/Race");
+    std::ofstream(root + "/prefix/drive_c/Games/Race/race.exe") << "MZ";
+    std::filesystem::create_directory_symlink("../drive_c", root + "/prefix/dosdevices/c:");
+    std::filesystem::copy_file(QStandardPaths::findExecutable("sleep").toStdString(),
+                               root + "/wine64-preloader");
+    test::RunningProgram race(root + "/wine64-preloader", {"C:\\Games\\Race\\race.exe", "60"},
+                              {"WINEPREFIX=" + root + "/prefix"});
+    ASSERT_GT(race.Pid(), 0);
+
+    MapWindowOf(static_cast<uint32_t>(race.Pid()));
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == race.Pid(); }));
+    const ForegroundProgramInfo game = ForegroundProgram();
+    EXPECT_EQ(game.path.toStdString(), root + "/wine64-preloader");
+    EXPECT_EQ(game.windowsPath, "C:\\Games\\Race\\race.exe");
+    EXPECT_EQ(game.hostPath.toStdString(), root + "/prefix/drive_c/Games/Race/race.exe");
 }
 
 TEST_F(ForegroundUnderXvfbTest, WindowNamingNoProcessGivesNothing) {

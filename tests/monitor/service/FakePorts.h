@@ -118,11 +118,18 @@ struct FakeTray : TrayIcon {
 };
 
 struct FakeForeground : ForegroundSource {
-    std::string path;
+    std::string path, windowsPath, hostPath;
+    std::map<std::string, std::string> links;  // a GameFile and the file it leads to
     int lookups = 0;
-    std::string ForegroundProgramPath() override {
+    std::vector<std::string> resolved;  // every path given to ResolveLinks
+    ForegroundPaths ForegroundProgramPaths() override {
         ++lookups;
-        return path;
+        return {path, windowsPath, hostPath};
+    }
+    std::string ResolveLinks(const std::string& gameFile) override {
+        resolved.push_back(gameFile);
+        auto link = links.find(gameFile);
+        return link == links.end() ? gameFile : link->second;
     }
 };
 

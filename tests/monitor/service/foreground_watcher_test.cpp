@@ -54,29 +54,106 @@ TEST(ForegroundWatcher, KeyboardDetachedOrNoGameBoundLooksNothingUp) {
 
 struct MatchCase {
     std::u16string gameFile;
-    std::string foreground;
+    ForegroundPaths front;
     bool switches;
 };
+
+ForegroundPaths Native(const std::string& image) {
+    return {image, "", ""};
+}
 
 class GameFileMatching : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(GameFileMatching, WholePathIgnoringLetterCase) {
     Watcher w;
     w.Bind(3, GetParam().gameFile);
-    w.foreground.path = GetParam().foreground;
+    w.foreground.path = GetParam().front.image;
+    w.foreground.windowsPath = GetParam().front.windowsPath;
+    w.foreground.hostPath = GetParam().front.hostPath;
     w.Tick();
     EXPECT_EQ(w.core.Settings().CurrentProfile, GetParam().switches ? 3 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GameFileMatching,
-    ::testing::Values(MatchCase{u"/opt/games/Nebula/bin/nebula", kGame, true},
-                      MatchCase{u"/OPT/Games/NEBULA/bin/Nebula", kGame, true},
-                      MatchCase{u"/opt/jeux/Élan/élan", "/opt/jeux/élan/ÉLAN", true},
-                      MatchCase{u"nebula", kGame, false},  // a name without folder never matches
-                      MatchCase{u"/opt/games/Nebula/bin/nebula2", kGame, false},
-                      MatchCase{u"/opt/games/Nebula/bin/nebul", kGame, false},
-                      MatchCase{u"/opt/games/Nebula/bin/nebula", "", false}));  // foreground unknown
+    Native, GameFileMatching,
+    ::testing::Values(MatchCase{u"/opt/games/Nebula/bin/nebula", Native(kGame), true},
+                      MatchCase{u"/OPT/Games/NEBULA/bin/Nebula", Native(kGame), true},
+                      MatchCase{u"/opt/jeux/Élan/élan", Native("/opt/jeux/élan/ÉLAN"), true},
+                      MatchCase{u"nebula", Native(kGame), false},  // a name without folder never matches
+                      MatchCase{u"/opt/games/Nebula/bin/nebula2", Native(kGame), false},
+                      MatchCase{u"/opt/games/Nebula/bin/nebul", Native(kGame), false},
+                      MatchCase{u"/opt/games/Nebula/bin/nebula", Native(""), false}));  // foreground unknown
+
+// A Windows program run by Wine: the image is Wine's loader, and the program is known by its
+// Windows path and by the file it names in the prefix.
+const ForegroundPaths kRace{"/usr/lib/wine/wine64-preloader", "C:\\Games\\Race\\race.exe",
+                            "/home/u/.wine/drive_c/Games/Race/race.exe"};
+const ForegroundPaths kRaceInUnknownPrefix{kRace.image, kRace.windowsPath, ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wine, GameFileMatching,
+    ::testing::Values(MatchCase{u"C:\\Games\\Race\\race.exe", kRace, true},  // a profile made on Windows
+                      MatchCase{u"c:\\GAMES\\race\\RACE.exe", kRace, true},
+                      MatchCase{u"C:/Games/Race/race.exe", kRace, true},
+                      MatchCase{u"/home/u/.wine/drive_c/Games/Race/race.exe", kRace, true},
+                      MatchCase{u"/home/u/.wine/drive_c/games/race/RACE.EXE", kRace, true},
+                      MatchCase{u"C:\\Games\\Race\\race.exe", kRaceInUnknownPrefix, true},
+                      MatchCase{u"/home/u/.wine/drive_c/Games/Race/race.exe", kRaceInUnknownPrefix, false},
+                      MatchCase{u"C:\\Games\\Race\\other.exe", kRace, false},
+                      MatchCase{u"D:\\Games\\Race\\race.exe", kRace, false},
+                      MatchCase{u"race.exe", kRace, false},
+                      MatchCase{u"/home/u/.wine/drive_c/Games/Race", kRace, false},
+                      // Wine itself bound: every Windows program in front is that program.
+                      MatchCase{u"/usr/lib/wine/wine64-preloader", kRace, true}));
+
+// A Steam game run by Proton: from the Linux library, through drive Z:.
+const ForegroundPaths kProtonRace{
+    "/home/u/.steam/steam/steamapps/common/Proton 8.0/dist/bin/wine64-preloader",
+    "Z:\\home\\u\\.local\\share\\Steam\\steamapps\\common\\Race\\race.exe",
+    "/home/u/.local/share/Steam/steamapps/common/Race/race.exe"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Steam, GameFileMatching,
+    ::testing::Values(
+        // Bound on Windows, in whichever library the game was installed there.
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\race.exe", kProtonRace, true},
+        MatchCase{u"D:\\SteamLibrary\\SteamApps\\common\\race\\RACE.EXE", kProtonRace, true},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Race/race.exe", kProtonRace, true},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\launcher.exe", kProtonRace,
+                  false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race2\\race.exe", kProtonRace, false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\", kProtonRace, false},
+        MatchCase{u"C:\\Games\\Race\\race.exe", kProtonRace, false},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\race.exe", kRace, false},
+        // A native game installed to another library than the one it was bound in.
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Nebula/nebula",
+                  Native("/mnt/games/SteamLibrary/steamapps/common/Nebula/nebula"), true},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Nebula/nebula",
+                  Native("/mnt/games/steamapps/commonplace/Nebula/nebula"), false}));
+
+TEST(ForegroundWatcher, GameBoundThroughALinkMatchesAndTheLinkIsResolvedOnlyWhenItMayHaveChanged) {
+    Watcher w;
+    w.foreground.links["/usr/games/nebula"] = "/usr/lib/nebula/nebula";
+    w.foreground.path = "/usr/lib/nebula/nebula";
+    SetGameFile(w.settings.stored.Profiles[1], u"/usr/games/nebula");
+    SetGameFile(w.settings.stored.Profiles[2], u"C:\\Games\\Race\\race.exe");  // nothing to resolve
+    w.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
+    w.core.Settings().CurrentProfile = 0;
+    w.Tick();
+    EXPECT_EQ(w.core.Settings().CurrentProfile, 1);
+    w.core.Settings().CurrentProfile = 0;
+    for (int i = 0; i < 5; ++i) w.Tick();
+    EXPECT_THAT(w.foreground.resolved, ElementsAre("/usr/games/nebula"));
+
+    // Bound anew, and the settings read again after an apply: each resolves once more.
+    w.Bind(1, u"/usr/games/nebula-beta");
+    w.Tick();
+    w.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
+    w.Tick();
+    w.Tick();
+    EXPECT_THAT(w.foreground.resolved,
+                ElementsAre("/usr/games/nebula", "/usr/games/nebula-beta", "/usr/games/nebula"));
+}
 
 TEST(ForegroundWatcher, GameBoundToTwoProfilesEndsOnTheLaterOneWithoutHopping) {
     Watcher w;
