@@ -184,10 +184,6 @@ void ClearMacro(MacroKeyInfo& entry) {
     ClearField(entry.Name);
 }
 
-int CurrentIndex(const SettingsRecord& record) {
-    return static_cast<int>(&CurrentProfileOf(record) - record.Profiles);
-}
-
 }  // namespace
 
 uint8_t MenuCodeFromCommand(uint32_t c) {
@@ -288,7 +284,7 @@ bool ApplyMenuChoice(SettingsRecord& record, const MacroLibrary& library, int ke
     const std::size_t macro = commandId - kIdFirstMacro;
     if (menuCode == kMenuMacro && macro >= library.Count()) return false;
 
-    const int profile = CurrentIndex(record);
+    const int profile = CurrentProfileIndex(record);
     MacroKeyInfo& entry = record.Profiles[profile].MacroKeyInfo[keyIndex];
     if (menuCode == kMenuKeyCombination) {
         KeyCombination combination = KeyCombinationOf(entry);
