@@ -3,8 +3,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include <memory>
-
 #include "configurator/panels/CDlgShortCut.h"
 #include "configurator/panels/MainPanelCore.h"
 #include "configurator/skin/CExMenu.h"

@@ -7,7 +7,6 @@
 
 #include <QPoint>
 #include <QStringList>
-#include <QThread>
 
 #include <vector>
 
@@ -46,17 +45,33 @@ inline QPoint RowCentre(QPoint menuCorner, int rowTop) {
     return menuCorner + QPoint(kFrame + kItemWidth / 2, rowTop + kItemHeight / 2);
 }
 
-// A menu holds the keyboard and pointer while it is open.
+// Whether one of the configurator's menus is on screen over at (in the window's coordinates).
+inline bool MenuShownAt(DesktopSession& desktop, QPoint at) {
+    const unsigned long window = desktop.FindWindow("Kestrava");
+    const QPoint onScreen = desktop.WindowGeometry(window).topLeft() + at;
+    QString found;
+    if (desktop.Run("xdotool", {"search", "--onlyvisible", "--class", "^Varnel$"}, &found) != 0) return false;
+    for (const QString& id : found.split('\n', Qt::SkipEmptyParts)) {
+        if (id.toULong() != window && desktop.WindowGeometry(id.toULong()).contains(onScreen)) return true;
+    }
+    return false;
+}
+
+inline ::testing::AssertionResult WaitForMenuAt(DesktopSession& desktop, QPoint at, const char* what) {
+    if (!test::WaitFor([&] { return MenuShownAt(desktop, at); }, 5000))
+        return ::testing::AssertionFailure() << "no menu shows " << what;
+    return ::testing::AssertionSuccess();
+}
+
 inline ::testing::AssertionResult OpenMenu(DesktopSession& desktop, int macroKey) {
     const QPoint button =
         kPageCorner + DesktopSession::SkinButtonCenter(kMacroPageSkin, kFirstMacroKeyButton + macroKey);
     if (!desktop.ClickOn("Kestrava", button))
         return ::testing::AssertionFailure() << "no click on macro key " << macroKey;
-    if (!test::WaitFor([&] { return desktop.KeyboardGrabbed(); }, 5000))
-        return ::testing::AssertionFailure() << "the menu of macro key " << macroKey << " did not open";
-    return ::testing::AssertionSuccess();
+    return WaitForMenuAt(desktop, RowCentre(MenuCorner(macroKey), kFrame), "the macro key's items");
 }
 
+// A menu holds the keyboard while it is open.
 inline ::testing::AssertionResult MenuClosed(DesktopSession& desktop) {
     if (!test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }, 5000))
         return ::testing::AssertionFailure() << "the menu is still open";
@@ -68,7 +83,6 @@ inline ::testing::AssertionResult MenuClosed(DesktopSession& desktop) {
 inline ::testing::AssertionResult ShowMacroKeysPage(DesktopSession& desktop) {
     if (!desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter("skin_Config.ini", kMacroKeysTab)))
         return ::testing::AssertionFailure() << "no click on the Macro Keys tab";
-    QThread::msleep(300);
     return ::testing::AssertionSuccess();
 }
 
@@ -80,9 +94,10 @@ inline ::testing::AssertionResult BindMacroToKey(DesktopSession& desktop, int ma
     const QPoint corner = MenuCorner(macroKey);
     const QPoint macros = RowCentre(corner, kFrame);
     if (!desktop.ClickOn("Kestrava", macros)) return ::testing::AssertionFailure() << "no click on Macros";
-    QThread::msleep(400);  // the sub-menu opens beside its item, its first row level with it
+    // The sub-menu opens beside its item, its first row level with it.
     const QPoint macro =
         macros + QPoint(kMenuWidth, kItemHeight + kSeparatorHeight + macroPosition * kItemHeight);
+    if (auto shown = WaitForMenuAt(desktop, macro, "the macro"); !shown) return shown;
     if (!desktop.ClickOn("Kestrava", macro)) return ::testing::AssertionFailure() << "no click on the macro";
     return MenuClosed(desktop);
 }

@@ -69,6 +69,7 @@ TEST_F(MacroKeys, AMacroAndAKeyCombinationBoundOnThePageReachTheFileAndTheKeyboa
     ASSERT_TRUE(ShowMacroKeysPage(desktop_));
 
     ASSERT_TRUE(BindMacroToKey(desktop_, 0, 1)) << Output();
+    EXPECT_FALSE(macro_steps::MenuShownAt(desktop_, macro_steps::MenuCorner(0) + QPoint(10, 10)));
     ASSERT_TRUE(SetKeyCombination(desktop_, 1, {"g"}, "vkcode=47,scancode=22", {kShiftOption})) << Output();
     Apply();
 
