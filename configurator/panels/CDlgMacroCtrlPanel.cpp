@@ -94,7 +94,7 @@ void CDlgMacroCtrlPanel::OnMacroKeyClicked(int key) {
     CBitmapBtn* button = MacroKeyButton(key);
     const QPoint at = button->mapToGlobal(QPoint(0, button->height()));
 
-    const QFont font = SkinFont(QStringLiteral("Arial"), 14, 400);
+    const QFont font = MenuFont();
     uint32_t chosen = 0;
     {
         CExMenu menu(font, this);

@@ -1,27 +1,10 @@
 #include "configurator/shell/ConfiguratorCore.h"
 
+#include "configurator/panels/LightPanelCore.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
 
 namespace kestrava {
-namespace {
-
-int EffectFromKeyboard(uint64_t wParam) {
-    switch (wParam) {
-        case 1:
-            return 2;
-        case 2:
-            return 5;
-        case 3:
-            return 3;
-        case 4:
-            return 4;
-        default:
-            return 1;
-    }
-}
-
-}  // namespace
 
 ConfiguratorCore::ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorWindow& window,
                                    int monitorAnswerLimitMs)
@@ -117,6 +100,11 @@ void ConfiguratorCore::OnProfileButton(int profile) {
     settings_.Working().CurrentProfile = profile;
     window_.RefreshAllPanels();
     ChooseProfile(profile);
+}
+
+void ConfiguratorCore::OnGameProfileButton(bool startEmpty) {
+    if (quitRequested_) return;
+    window_.RunProfileManager(settings_.Working(), settings_.CurrentIndex(), startEmpty);
 }
 
 void ConfiguratorCore::ChooseProfile(int profile) {

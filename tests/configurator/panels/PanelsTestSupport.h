@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +52,29 @@ inline void SendKey(QWidget* target, QEvent::Type type, int xKeycode, int qtKey 
                     bool autoRepeat = false) {
     QKeyEvent event(type, qtKey, modifiers, static_cast<quint32>(xKeycode), 0, 0, text, autoRepeat);
     QApplication::sendEvent(target, &event);
+}
+
+// What the next pop-up menu showed before keys (typed into it) closed it.
+struct MenuSeen {
+    bool shown = false;
+    QPoint topLeft;
+    QStringList items;
+};
+
+// Types keys into the pop-up menu that the next click opens, as a user would.
+inline std::shared_ptr<MenuSeen> TypeIntoNextMenu(std::vector<Qt::Key> keys) {
+    auto seen = std::make_shared<MenuSeen>();
+    QTimer::singleShot(0, [seen, keys] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        seen->shown = true;
+        seen->topLeft = menu->geometry().topLeft();
+        for (const QAction* action : menu->actions())
+            if (action->isVisible()) seen->items << action->text();
+        for (Qt::Key key : keys) QTest::keyClick(menu, key);
+        if (menu->isVisible()) menu->close();  // never leave the test waiting in the menu
+    });
+    return seen;
 }
 
 }  // namespace kestrava::testing
