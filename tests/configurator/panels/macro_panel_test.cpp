@@ -14,6 +14,7 @@
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/skin/CExMenu.h"
 #include "configurator/skin/SkinPicture.h"
+#include "platform/text/StringTable.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
 
 namespace kestrava {
@@ -180,6 +181,23 @@ TEST_F(MacroPanel, EnterEscapeSpaceAndDeleteDoNothing) {
     EXPECT_EQ(clicks.size(), 0) << "Space does not press the focused button";
     EXPECT_TRUE(menus_.isEmpty());
     EXPECT_TRUE(panel_->isVisible());
+}
+
+TEST_F(MacroPanel, TitleIsPaintedInTheThemeColour) {
+    const auto themePixels = [](const QImage& image) {
+        const QColor theme = ColorFromRef(kThemeColorRef);
+        int count = 0;
+        for (int y = 15; y < 40; ++y)
+            for (int x = 39; x < 200; ++x) {
+                const QColor p = image.pixelColor(x, y);
+                count += std::abs(p.red() - theme.red()) < 16 && std::abs(p.green() - theme.green()) < 16 &&
+                         std::abs(p.blue() - theme.blue()) < 16;
+            }
+        return count;
+    };
+    const QImage with = panel_->grab().toImage();
+    const QImage without = CDlgMacroCtrlPanel(StringTable(), *record_, library_, nullptr).grab().toImage();
+    EXPECT_GT(themePixels(with), themePixels(without) + 40);
 }
 
 }  // namespace
