@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "tests/desktop/VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Wait.h"
 
@@ -81,7 +82,7 @@ inline ::testing::AssertionResult MenuClosed(DesktopSession& desktop) {
 }  // namespace macro_steps
 
 inline ::testing::AssertionResult ShowMacroKeysPage(DesktopSession& desktop) {
-    if (!desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter("skin_Config.ini", kMacroKeysTab)))
+    if (!desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMacroKeysTab)))
         return ::testing::AssertionFailure() << "no click on the Macro Keys tab";
     return ::testing::AssertionSuccess();
 }
