@@ -47,7 +47,7 @@ struct EncodedChoice {
     friend bool operator==(const EncodedChoice&, const EncodedChoice&) = default;
 };
 
-// The MenuCode a menu command id stands for; 0 for an id the menu never offers.
+// The MenuCode a menu command id stands for (by the ranges of the ids); 0 outside them.
 uint8_t MenuCodeFromCommand(uint32_t commandId);
 // Kind, modifiers and key code of a MenuCode for macro key entryIndex; Kind 0 for a code no
 // menu item produces. The key combination's modifiers and key come from its dialog.
