@@ -5,19 +5,19 @@ namespace {
 
 constexpr int kDialogOk = 1;
 
-int CurrentIndex(const SettingsRecord& record) {
+}  // namespace
+
+int CurrentProfileIndex(const SettingsRecord& record) {
     const int32_t current = record.CurrentProfile;
     return current >= 0 && current < kProfileCount ? current : 0;
 }
 
-}  // namespace
-
 ProfileBlock& CurrentProfileOf(SettingsRecord& record) {
-    return record.Profiles[CurrentIndex(record)];
+    return record.Profiles[CurrentProfileIndex(record)];
 }
 
 const ProfileBlock& CurrentProfileOf(const SettingsRecord& record) {
-    return record.Profiles[CurrentIndex(record)];
+    return record.Profiles[CurrentProfileIndex(record)];
 }
 
 bool KeyChanged(const ProfileBlock& profile, int position) {
@@ -41,7 +41,7 @@ bool StoreKeyChoice(SettingsRecord& record, int position, int dialogResult, uint
     if (dialogResult != kDialogOk || chosenCode == 0 || position < 0 || position >= kKeyMatrixSize)
         return false;
     CurrentProfileOf(record).standardkey[position] = chosenCode;
-    record.KeyMatrixChanged[CurrentIndex(record)] = 1;
+    record.KeyMatrixChanged[CurrentProfileIndex(record)] = 1;
     return true;
 }
 

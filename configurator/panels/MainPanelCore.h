@@ -13,6 +13,8 @@ constexpr int kCustomisationLimit = 32;
 // Macro key entries of this kind take a key matrix slot in the keyboard.
 constexpr uint8_t kMacroKindTakingKeySlot = 6;
 
+// CurrentProfile, or 0 when it names no profile.
+int CurrentProfileIndex(const SettingsRecord& record);
 ProfileBlock& CurrentProfileOf(SettingsRecord& record);
 const ProfileBlock& CurrentProfileOf(const SettingsRecord& record);
 

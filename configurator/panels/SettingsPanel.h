@@ -32,10 +32,12 @@ class SettingsPanel : public SkinnedWindow {
         return TrackMenuBelow(menu, button);
     }
 
+    // The font of the pages' pop-up menus.
+    static QFont MenuFont();
+
     SettingsRecord& working_;
 
   private:
-    static QFont MenuFont();
     static quint32 TrackMenuBelow(CExMenu& menu, const QWidget* button);
 
     int refreshCount_ = 0;

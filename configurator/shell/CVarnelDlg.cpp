@@ -205,7 +205,7 @@ SettingsPanel* CVarnelDlg::Panel(int n) {
             panel = mainPanel_ = new CDlgMainCtrlPanel(working, this);
             break;
         case 1:
-            panel = macroPanel_ = new CDlgMacroCtrlPanel(working, this);
+            panel = macroPanel_ = new CDlgMacroCtrlPanel(working, settings_->Library(), this);
             break;
         case 2:
             panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this);

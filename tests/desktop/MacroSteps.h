@@ -1,0 +1,135 @@
+#pragma once
+// The steps of the macro path as a person takes them in a running configurator, for the desktop
+// tests: binding a library macro to a macro key from its menu, and giving a macro key a key
+// combination in the key combination dialog.
+
+#include <gtest/gtest.h>
+
+#include <QPoint>
+#include <QStringList>
+
+#include <vector>
+
+#include "tests/desktop/VarnelDesktop.h"
+#include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
+
+namespace kestrava::testing {
+
+inline constexpr char kMacroPageSkin[] = "Skin_Macro_control.ini";
+inline constexpr char kShortcutSkin[] = "skin_Shortcut.ini";
+inline constexpr char kShortcutTitle[] = "Key Combination";
+inline constexpr int kMacroKeysTab = 2;         // main window "BUTTONPOS" key of the Macro Keys tab
+inline constexpr int kFirstMacroKeyButton = 4;  // page "BUTTONPOS" key of M1
+// Option buttons of the key combination dialog by "BUTTONPOS" key.
+inline constexpr int kNoModifierOption = 6, kCtrlOption = 7, kShiftOption = 8, kAltOption = 9,
+                     kWindowsOption = 10;
+
+namespace macro_steps {
+
+// The menus' geometry: a three-pixel frame, items 135 wide and 20 high, separators 5 high.
+constexpr int kFrame = 3, kItemWidth = 135, kItemHeight = 20, kSeparatorHeight = 5;
+constexpr int kMenuWidth = kItemWidth + 2 * kFrame;
+// Rows of the top menu above "Key combination...": three sub-menus, a separator, the factory setting.
+constexpr int kKeyCombinationRowTop = kFrame + 3 * kItemHeight + kSeparatorHeight + kItemHeight;
+
+// Where the page sits in the window "Kestrava".
+constexpr QPoint kPageCorner(1, 100);
+
+// Where macro key's menu opens, in the window's coordinates: under the button's bottom-left corner.
+inline QPoint MenuCorner(int macroKey) {
+    const QRect button = DesktopSession::SkinButtonRect(kMacroPageSkin, kFirstMacroKeyButton + macroKey);
+    return kPageCorner + QPoint(button.left(), button.top() + button.height());
+}
+
+inline QPoint RowCentre(QPoint menuCorner, int rowTop) {
+    return menuCorner + QPoint(kFrame + kItemWidth / 2, rowTop + kItemHeight / 2);
+}
+
+// Whether one of the configurator's menus is on screen over at (in the window's coordinates).
+inline bool MenuShownAt(DesktopSession& desktop, QPoint at) {
+    const unsigned long window = desktop.FindWindow("Kestrava");
+    const QPoint onScreen = desktop.WindowGeometry(window).topLeft() + at;
+    QString found;
+    if (desktop.Run("xdotool", {"search", "--onlyvisible", "--class", "^Varnel$"}, &found) != 0) return false;
+    for (const QString& id : found.split('\n', Qt::SkipEmptyParts)) {
+        if (id.toULong() != window && desktop.WindowGeometry(id.toULong()).contains(onScreen)) return true;
+    }
+    return false;
+}
+
+inline ::testing::AssertionResult WaitForMenuAt(DesktopSession& desktop, QPoint at, const char* what) {
+    if (!test::WaitFor([&] { return MenuShownAt(desktop, at); }, 5000))
+        return ::testing::AssertionFailure() << "no menu shows " << what;
+    return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult OpenMenu(DesktopSession& desktop, int macroKey) {
+    const QPoint button =
+        kPageCorner + DesktopSession::SkinButtonCenter(kMacroPageSkin, kFirstMacroKeyButton + macroKey);
+    if (!desktop.ClickOn("Kestrava", button))
+        return ::testing::AssertionFailure() << "no click on macro key " << macroKey;
+    return WaitForMenuAt(desktop, RowCentre(MenuCorner(macroKey), kFrame), "the macro key's items");
+}
+
+// A menu holds the keyboard while it is open.
+inline ::testing::AssertionResult MenuClosed(DesktopSession& desktop) {
+    if (!test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }, 5000))
+        return ::testing::AssertionFailure() << "the menu is still open";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace macro_steps
+
+inline ::testing::AssertionResult ShowMacroKeysPage(DesktopSession& desktop) {
+    if (!desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMacroKeysTab)))
+        return ::testing::AssertionFailure() << "no click on the Macro Keys tab";
+    return ::testing::AssertionSuccess();
+}
+
+// On the Macro Keys page: opens macro key (0 for M1)'s menu, points at "Macros" and clicks the
+// library macro at macroPosition in its sub-menu.
+inline ::testing::AssertionResult BindMacroToKey(DesktopSession& desktop, int macroKey, int macroPosition) {
+    using namespace macro_steps;
+    if (auto opened = OpenMenu(desktop, macroKey); !opened) return opened;
+    const QPoint corner = MenuCorner(macroKey);
+    const QPoint macros = RowCentre(corner, kFrame);
+    if (!desktop.ClickOn("Kestrava", macros)) return ::testing::AssertionFailure() << "no click on Macros";
+    // The sub-menu opens beside its item, its first row level with it.
+    const QPoint macro =
+        macros + QPoint(kMenuWidth, kItemHeight + kSeparatorHeight + macroPosition * kItemHeight);
+    if (auto shown = WaitForMenuAt(desktop, macro, "the macro"); !shown) return shown;
+    if (!desktop.ClickOn("Kestrava", macro)) return ::testing::AssertionFailure() << "no click on the macro";
+    return MenuClosed(desktop);
+}
+
+// On the Macro Keys page: chooses "Key combination..." from macro key's menu, presses keys
+// (xdotool keysyms) while the dialog holds the keyboard, waits until captureLine (the debug line
+// of the last key) was written, clicks the option buttons and then OK.
+inline ::testing::AssertionResult SetKeyCombination(DesktopSession& desktop, int macroKey,
+                                                    const QStringList& keys, const QString& captureLine,
+                                                    const std::vector<int>& options) {
+    using namespace macro_steps;
+    if (auto opened = OpenMenu(desktop, macroKey); !opened) return opened;
+    if (!desktop.ClickOn("Kestrava", RowCentre(MenuCorner(macroKey), kKeyCombinationRowTop)))
+        return ::testing::AssertionFailure() << "no click on Key combination";
+    if (!desktop.WaitForWindow(kShortcutTitle, 10000))
+        return ::testing::AssertionFailure() << "no key combination dialog";
+    if (!test::WaitFor([&] { return desktop.KeyboardGrabbed(); }, 5000))
+        return ::testing::AssertionFailure() << "the dialog does not hold the keyboard";
+    const qsizetype mark = desktop.ConfiguratorOutput().size();
+    if (!desktop.Key(keys)) return ::testing::AssertionFailure() << "xdotool key failed";
+    if (!test::WaitFor([&] { return desktop.ConfiguratorOutput().indexOf(captureLine, mark) >= 0; }, 5000))
+        return ::testing::AssertionFailure() << "the dialog did not capture " << captureLine.toStdString();
+    for (int option : options) {
+        if (!desktop.ClickOn(kShortcutTitle, DesktopSession::SkinButtonCenter(kShortcutSkin, option)))
+            return ::testing::AssertionFailure() << "no click on option " << option;
+    }
+    if (!desktop.ClickOn(kShortcutTitle, DesktopSession::SkinButtonCenter(kShortcutSkin, 2)))
+        return ::testing::AssertionFailure() << "no click on OK";
+    if (!desktop.WaitForNoWindow(kShortcutTitle, 10000))
+        return ::testing::AssertionFailure() << "the key combination dialog stayed open";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace kestrava::testing
