@@ -18,6 +18,17 @@ constexpr int kGameFileUnits = 500;
 constexpr int kMacroNameUnits = 20;
 constexpr int kProgramPathUnits = 260;
 
+// What a macro key does (MacroKeyInfo::Kind).
+enum MacroKeyKind : uint8_t {
+    kKindNoFunction = 1,
+    kKindKeyCombination = 2,
+    kKindMacro = 3,
+    kKindSpecialFunction = 6,
+    kKindWindowsFunction = 9,
+    kKindKey = 10,
+    kKindProgram = 11,
+};
+
 #pragma pack(push, 1)
 
 struct MacroEvent {

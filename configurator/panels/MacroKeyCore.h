@@ -12,17 +12,6 @@
 
 namespace kestrava {
 
-// What a macro key does (MacroKeyInfo::Kind).
-enum MacroKeyKind : uint8_t {
-    kKindNoFunction = 1,
-    kKindKeyCombination = 2,
-    kKindMacro = 3,
-    kKindSpecialFunction = 6,
-    kKindWindowsFunction = 9,
-    kKindKey = 10,
-    kKindProgram = 11,
-};
-
 // Modifier bits of a key combination.
 constexpr uint8_t kModCtrl = 1, kModShift = 2, kModAlt = 4, kModWindows = 8;
 

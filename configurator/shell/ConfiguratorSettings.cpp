@@ -1,6 +1,7 @@
 #include "configurator/shell/ConfiguratorSettings.h"
 
 #include <cstring>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -32,12 +33,12 @@ std::u16string_view FieldText(const char16_t* field, std::size_t units) {
 }
 
 // Position of the first library macro named like the entry; 0 when none is.
-std::size_t LibraryPositionFor(const MacroLibrary& library, const MacroKeyInfo& entry) {
+std::optional<std::size_t> LibraryPositionOf(const MacroLibrary& library, const MacroKeyInfo& entry) {
     for (std::size_t k = 0; k < library.Count(); ++k)
         if (EqualIgnoringCase(FieldText(library.At(k).ItemName, kMacroItemNameUnits),
                               FieldText(entry.Name, kMacroNameUnits)))
             return k;
-    return 0;
+    return std::nullopt;
 }
 
 std::u16string TitleOf(const std::filesystem::path& path) {
@@ -140,7 +141,11 @@ void ConfiguratorSettings::SyncMacroKeysFromLibrary() {
     for (ProfileBlock& profile : working_->Profiles) {
         for (int i = 0; i < kMacroKeyCount; ++i) {
             MacroKeyInfo& entry = profile.MacroKeyInfo[i];
-            const std::size_t k = LibraryPositionFor(library_, entry);
+            std::optional<std::size_t> found = LibraryPositionOf(library_, entry);
+            // A macro key whose macro is not in the library (a name cut to the entry's field, or
+            // edited in the file) keeps the copy it was bound with rather than playing another.
+            if (!found && entry.Kind == kKindMacro) continue;
+            const std::size_t k = found.value_or(0);
             const MacroItem& macro = library_.At(k);
             entry.EventCount = static_cast<uint16_t>(ValidEventCount(macro));
             std::memcpy(entry.Events, macro.ItemEvents, sizeof entry.Events);

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "settings/KeyCodes.h"
 
 namespace kestrava {
 namespace {
 
-constexpr uint8_t kKindKeyWithModifier = 2;
-constexpr uint8_t kKindMacro = 3;
-constexpr uint8_t kKindSpecialFunction = 6;
-constexpr uint8_t kKindShortcut = 9;
-constexpr uint8_t kKindCtrlDigit = 10;
+// Kind 10 reaches the keyboard as Ctrl with the macro key's digit, whatever its KeyCode.
+constexpr uint8_t kKindCtrlDigit = kKindKey;
 
 constexpr uint8_t kPress = 0x01;
 constexpr uint8_t kRelease = 0x81;
@@ -40,16 +38,23 @@ void PutModifiedTap(MacroKeyStream& stream, uint8_t mod, uint8_t key, bool relea
         Put(stream, 2, {kPress, mod, kPress, key, kRelease, mod, kRelease, key});
 }
 
+// Every chosen modifier is held, Ctrl first, and let go in reverse order before the key; with one
+// modifier this is the plain 01 mod 01 key 81 mod 81 key tap. The stream is an ordinary event list,
+// so more presses are played like any macro's.
 void EncodeKeyWithModifier(const MacroKeyInfo& entry, MacroKeyStream& stream) {
-    auto key = static_cast<uint8_t>(entry.KeyCode & 0xFF);
-    for (int bit = 3; bit >= 0; --bit) {
-        if (entry.Modifiers & (1u << bit)) {
-            PutModifiedTap(stream, static_cast<uint8_t>(0xE0 + bit), key, false);
-            return;
-        }
-    }
-    // No modifier chosen: the key alone.
-    Put(stream, 2, {kPress, key, kRelease, key});
+    const auto key = static_cast<uint8_t>(entry.KeyCode & 0xFF);
+    std::vector<uint8_t> mods;
+    for (int bit = 0; bit < 4; ++bit)
+        if (entry.Modifiers & (1u << bit)) mods.push_back(static_cast<uint8_t>(0xE0 + bit));
+    size_t at = 2;
+    auto put = [&](uint8_t marker, uint8_t code) {
+        stream[at++] = marker;
+        stream[at++] = code;
+    };
+    for (uint8_t mod : mods) put(kPress, mod);
+    put(kPress, key);
+    for (auto mod = mods.rbegin(); mod != mods.rend(); ++mod) put(kRelease, *mod);
+    put(kRelease, key);
 }
 
 void EncodeSpecialFunction(const MacroKeyInfo& entry, MacroKeyStream& stream) {
@@ -256,7 +261,7 @@ MacroKeyStream BuildMacroKeyStream(const ProfileBlock& profile, int macroKey) {
     if (macroKey < 0 || macroKey >= kMacroKeyCount) return stream;
     const MacroKeyInfo& entry = profile.MacroKeyInfo[macroKey];
     switch (entry.Kind) {
-        case kKindKeyWithModifier:
+        case kKindKeyCombination:
             EncodeKeyWithModifier(entry, stream);
             break;
         case kKindMacro:
@@ -266,7 +271,7 @@ MacroKeyStream BuildMacroKeyStream(const ProfileBlock& profile, int macroKey) {
         case kKindSpecialFunction:
             EncodeSpecialFunction(entry, stream);
             break;
-        case kKindShortcut:
+        case kKindWindowsFunction:
             EncodeShortcut(entry, stream);
             break;
         case kKindCtrlDigit:

@@ -104,12 +104,13 @@ TEST_F(MacroKeys, AMacroAndAKeyCombinationBoundOnThePageReachTheFileAndTheKeyboa
         EXPECT_EQ(event.value("action").toString(), kFire[k].Action == 1 ? "press" : "release") << k;
         EXPECT_EQ(event.value("delay_ms").toInt(), kFire[k].Delay) << k;
     }
-    // M2: the keyboard's stream carries one modifier only, the highest of those set.
+    // M2: both modifiers are held around G.
     QStringList m2Stream;
     for (const QJsonValue& event : macros.at(1).toObject().value("events").toArray())
         m2Stream << event.toObject().value("action").toString() + " " +
                         event.toObject().value("key").toString();
-    EXPECT_EQ(m2Stream.join(", "), "press Left Shift, press G, release Left Shift, release G");
+    EXPECT_EQ(m2Stream.join(", "),
+              "press Left Ctrl, press Left Shift, press G, release Left Shift, release Left Ctrl, release G");
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_F(ConfiguratorSettingsTest, ImportOfMissingOrUncopyableFileKeepsProfile) {
     EXPECT_EQ(settings->Working().Profiles[0].HDDKeyboard, -1) << "read from the chosen file itself";
 }
 
-TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) {
+TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirstUnlessBoundToAMacro) {
     auto settings = Make();
     settings->StartUp();
     MacroLibrary library;
@@ -335,10 +335,16 @@ TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) 
     MacroKeyInfo& c = settings->Working().Profiles[0].MacroKeyInfo[1];
     MacroKeyInfo& b = settings->Working().Profiles[2].MacroKeyInfo[4];
     MacroKeyInfo& summer = settings->Working().Profiles[3].MacroKeyInfo[0];
-    std::u16string_view nameC = u"c", nameB = u"B", nameSummer = u"ÉTÉ";
+    MacroKeyInfo& gone = settings->Working().Profiles[1].MacroKeyInfo[5];
+    std::u16string_view nameC = u"c", nameB = u"B", nameSummer = u"ÉTÉ", nameGone = u"A name cut to field";
     std::copy(nameC.begin(), nameC.end(), c.Name);
     std::copy(nameB.begin(), nameB.end(), b.Name);
     std::copy(nameSummer.begin(), nameSummer.end(), summer.Name);
+    std::copy(nameGone.begin(), nameGone.end(), gone.Name);
+    gone.Kind = kKindMacro;
+    gone.EventCount = 2;
+    gone.Events[1] = {0x07, 2, 0};
+    gone.MacroIndex = 4;
 
     settings->SyncMacroKeysFromLibrary();
 
@@ -351,6 +357,10 @@ TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirst) 
     EXPECT_EQ(b.Events[0].Delay, 10);
     EXPECT_EQ(summer.MacroIndex, 2);
     EXPECT_EQ(summer.EventCount, 0);
+    // A bound macro that is not in the library keeps its own copy instead of playing the first.
+    EXPECT_EQ(gone.MacroIndex, 4);
+    EXPECT_EQ(gone.EventCount, 2);
+    EXPECT_EQ(gone.Events[1].Code, 0x07);
 }
 
 TEST_F(ConfiguratorSettingsTest, StartsMonitorOnlyWhenAbsent) {
