@@ -111,6 +111,8 @@ CDlgMacroMan::CDlgMacroMan(const StringTable& table, MacroLibrary& library, cons
 }
 
 CDlgMacroMan::~CDlgMacroMan() {
+    // The lists' children outlive this part of the dialog.
+    disconnect(editEnd_);
     hook_->Remove();
 }
 
@@ -369,7 +371,7 @@ void CDlgMacroMan::RunEventListCommand(int id) {
             eventList_->EditSelectedItem();
             // An edit given up with Escape takes its line away: show the events as they are.
             if (QLineEdit* field = eventList_->EditField())
-                connect(field, &QObject::destroyed, this, &CDlgMacroMan::ShowEventList);
+                editEnd_ = connect(field, &QObject::destroyed, this, &CDlgMacroMan::ShowEventList);
             break;
         case MacroEditorCore::MenuOutcome::Nothing:
             break;

@@ -105,6 +105,7 @@ class CDlgMacroMan : public SkinnedWindow {
     CBitmapBtn* ok_ = nullptr;
     CBitmapBtn* cancel_ = nullptr;
     CBitmapBtn* close_ = nullptr;
+    QMetaObject::Connection editEnd_;
 };
 
 }  // namespace kestrava

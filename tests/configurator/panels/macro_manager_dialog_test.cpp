@@ -1,0 +1,173 @@
+// The macro manager offscreen: names typed in place, the warnings it asks, recording from
+// hooked keys with their times, and edits given up with Escape.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+#include "configurator/panels/CDlgMacroMan.h"
+#include "configurator/skin/CListBoxEx.h"
+#include "configurator/skin/WindowMessage.h"
+#include "protocol/ProgramMessages.h"
+#include "tests/configurator/panels/PanelsTestSupport.h"
+
+namespace kestrava {
+namespace {
+
+class MacroManagerDialog : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        testing::EnsurePanelsApplication();
+        std::memset(working_.get(), 0, sizeof *working_);
+        MacroRecorder::LastCapturedKey() = {};
+    }
+
+    std::unique_ptr<CDlgMacroMan> Open(std::initializer_list<std::u16string_view> names) {
+        for (std::u16string_view name : names) AddNamedMacro(library_, name);
+        auto dialog =
+            std::make_unique<CDlgMacroMan>(library_, *working_, MacroKeyInfo{}, [this](int mode, QWidget*) {
+                warnings_.push_back(mode);
+                return confirm_;
+            });
+        dialog->show();
+        return dialog;
+    }
+
+    static void TypeName(CDlgMacroMan& dialog, const QString& name) {
+        dialog.AddButton()->click();
+        QLineEdit* field = dialog.MacroList()->EditField();
+        ASSERT_NE(field, nullptr);
+        field->setText(name);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    std::vector<std::u16string> Names() const {
+        std::vector<std::u16string> names;
+        for (std::size_t i = 0; i < library_.Count(); ++i) names.emplace_back(library_.At(i).ItemName);
+        return names;
+    }
+
+    static QStringList Lines(const CListBoxEx* list) {
+        QStringList lines;
+        for (int i = 0; i < list->GetCount(); ++i) lines << list->GetText(i);
+        return lines;
+    }
+
+    MacroLibrary library_;
+    std::unique_ptr<SettingsRecord> working_ = std::make_unique<SettingsRecord>();
+    std::vector<int> warnings_;
+    bool confirm_ = true;
+};
+
+TEST_F(MacroManagerDialog, AddedNamesAreCheckedAgainstTheOthers) {
+    auto dialog = Open({u"jump"});
+    ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, "Jump"));
+    EXPECT_EQ(warnings_, std::vector<int>{CDlgMacroMan::kDuplicateWarning});
+    EXPECT_EQ(Names(), std::vector<std::u16string>{u"jump"});
+    EXPECT_EQ(Lines(dialog->MacroList()), QStringList{"jump"});
+
+    ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, " Jumper "));
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"jump", u"Jumper"}));
+    EXPECT_EQ(Lines(dialog->MacroList()), (QStringList{"jump", " Jumper "}));
+    EXPECT_EQ(dialog->MacroList()->GetCurSel(), 1);
+    EXPECT_EQ(dialog->RepeatField()->text(), "1");
+    EXPECT_EQ(library_.At(1).ItemRepeatCount, 1);
+}
+
+TEST_F(MacroManagerDialog, DeletionAsksAndRefusesMacrosInUse) {
+    std::copy_n(u"Run", 3, working_->Profiles[3].MacroKeyInfo[5].Name);
+    auto dialog = Open({u"Run", u"Walk", u"run"});
+    const struct {
+        int line;
+        bool confirm;
+        std::vector<int> warnings;
+        std::vector<std::u16string> names;
+    } steps[] = {
+        {0, true, {CDlgMacroMan::kInUseWarning}, {u"Run", u"Walk", u"run"}},
+        {1, false, {CDlgMacroMan::kConfirmWarning}, {u"Run", u"Walk", u"run"}},
+        {2, true, {CDlgMacroMan::kConfirmWarning}, {u"Run", u"Walk"}},  // differs in case only
+        {1, true, {CDlgMacroMan::kConfirmWarning}, {u"Run"}},
+    };
+    for (const auto& step : steps) {
+        warnings_.clear();
+        confirm_ = step.confirm;
+        dialog->MacroList()->SetCurSel(step.line);
+        dialog->DeleteButton()->click();
+        EXPECT_EQ(warnings_, step.warnings) << step.line;
+        EXPECT_EQ(Names(), step.names) << step.line;
+        EXPECT_EQ(dialog->MacroList()->GetCount(), static_cast<int>(step.names.size())) << step.line;
+    }
+    // The Delete key in the event list asks about the macro, not the event.
+    warnings_.clear();
+    QTest::keyClick(dialog->EventList(), Qt::Key_Delete);
+    EXPECT_EQ(warnings_, std::vector<int>{CDlgMacroMan::kInUseWarning});
+}
+
+TEST_F(MacroManagerDialog, RecordsHookedKeysWithTheirOwnTimes) {
+    auto dialog = Open({u"Fire"});
+    dialog->DelayOptionButton()->click();
+    dialog->RecordButton()->click();
+    ASSERT_TRUE(dialog->Recording());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog->OkButton(), dialog->CancelButton(), dialog->CloseButton(),
+                                         dialog->AddButton(), dialog->DeleteButton(), dialog->MacroList()})
+        EXPECT_FALSE(control->isEnabled());
+    const struct {
+        uint32_t vk, flags;
+        uint64_t time;
+    } keys[] = {{0x41, 0, 5000}, {0x41, 0, 5030}, {0x41, 0x80, 5200}, {0x42, 0, 5500}, {0x42, 0x80, 5560}};
+    for (const auto& k : keys) PostWindowMessage(dialog.get(), kWmHookedKey, k.vk, k.flags, k.time);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Lines(dialog->EventList()), (QStringList{"A", "200 ms", "A", "300 ms", "B", "60 ms", "B"}));
+    EXPECT_EQ(dialog->EventList()->GetCurSel(), 6);
+
+    dialog->RecordButton()->click();
+    EXPECT_FALSE(dialog->Recording());
+    EXPECT_TRUE(dialog->OkButton()->isEnabled());
+    ASSERT_EQ(library_.At(0).ItemEventCount, 4);
+    EXPECT_EQ(library_.At(0).ItemEvents[0].Delay, 200);
+    EXPECT_EQ(library_.At(0).ItemEvents[3].Delay, 0);
+
+    // Recording again on the record button starts afresh.
+    dialog->RecordButton()->click();
+    PostWindowMessage(dialog.get(), kWmHookedKey, 0x43, 0, 9000);
+    QCoreApplication::processEvents();
+    dialog->RecordButton()->click();
+    EXPECT_EQ(Lines(dialog->EventList()), QStringList{"C"});
+    EXPECT_EQ(library_.At(0).ItemEventCount, 1);
+}
+
+TEST_F(MacroManagerDialog, DelayEditsAreClampedAndEscapeKeepsTheDelay) {
+    auto dialog = Open({u"Fire"});
+    library_.At(0).ItemEventCount = 2;
+    library_.At(0).ItemEvents[0] = {0x04, 1, 40};
+    library_.At(0).ItemEvents[1] = {0x04, 2, 0};
+    dialog->MacroList()->SetCurSel(-1);
+    dialog->MacroList()->SetCurSel(0);  // loads the events just stored
+    ASSERT_EQ(Lines(dialog->EventList()), (QStringList{"A", "40 ms", "A"}));
+
+    dialog->EventList()->SetCurSel(1);
+    dialog->RunEventListCommand(kEditDelay);
+    ASSERT_NE(dialog->EventList()->EditField(), nullptr);
+    QTest::keyClick(dialog->EventList()->EditField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Lines(dialog->EventList()), (QStringList{"A", "40 ms", "A"}));
+
+    dialog->EventList()->SetCurSel(1);
+    dialog->RunEventListCommand(kEditDelay);
+    dialog->EventList()->EditField()->setText("70000");
+    QTest::keyClick(dialog->EventList()->EditField(), Qt::Key_Return);
+    EXPECT_EQ(Lines(dialog->EventList()), (QStringList{"A", "65535 ms", "A"}));
+    EXPECT_EQ(library_.At(0).ItemEvents[0].Delay, 65535);
+
+    dialog->RepeatField()->setText("300");
+    EXPECT_EQ(dialog->RepeatField()->text(), "255");
+    EXPECT_EQ(library_.At(0).ItemRepeatCount, 255);
+}
+
+}  // namespace
+}  // namespace kestrava
