@@ -66,6 +66,14 @@ TEST_F(MacroRecord, KeysAndThePausesBetweenThemReachTheMacroLibrary) {
                 << pauses[static_cast<std::size_t>(i)];
         }
     }
+    RecordProperty("stored_vs_paused_ms", QStringLiteral("%1/%2 %3/%4 %5/%6")
+                                              .arg(fire->ItemEvents[0].Delay)
+                                              .arg(pauses[0])
+                                              .arg(fire->ItemEvents[1].Delay)
+                                              .arg(pauses[1])
+                                              .arg(fire->ItemEvents[2].Delay)
+                                              .arg(pauses[2])
+                                              .toStdString());
     EXPECT_GE(fire->ItemEvents[0].Delay, 200);
     EXPECT_GE(fire->ItemEvents[1].Delay, 300);
     EXPECT_EQ(fire->ItemEvents[3].Delay, 0) << "the last event has no delay";
