@@ -192,7 +192,8 @@ void CDlgMacroMan::ConnectControls() {
     connect(repeatField_, &QLineEdit::textChanged, this, &CDlgMacroMan::OnRepeatText);
     connect(repeatField_, &QLineEdit::editingFinished, this, &CDlgMacroMan::OnRepeatText);
     connect(macroList_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row == editor_.SelectedPosition()) return;
+        // The list's own moves while a name is typed are not the user's choice.
+        if (row == editor_.SelectedPosition() || macroList_->EditingIndex() >= 0) return;
         editor_.Load(row);
         ShowEditor();
     });

@@ -64,18 +64,22 @@ class MacroManagerDialog : public ::testing::Test {
 };
 
 TEST_F(MacroManagerDialog, AddedNamesAreCheckedAgainstTheOthers) {
-    auto dialog = Open({u"jump"});
+    auto dialog = Open({u"jump", u"Run"});
     ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, "Jump"));
     EXPECT_EQ(warnings_, std::vector<int>{CDlgMacroMan::kDuplicateWarning});
-    EXPECT_EQ(Names(), std::vector<std::u16string>{u"jump"});
-    EXPECT_EQ(Lines(dialog->MacroList()), QStringList{"jump"});
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"jump", u"Run"}));
+    EXPECT_EQ(Lines(dialog->MacroList()), (QStringList{"jump", "Run"}));
+    // The macro shown before stays shown.
+    EXPECT_EQ(dialog->MacroList()->GetCurSel(), 0);
+    EXPECT_EQ(dialog->Editor().SelectedPosition(), 0);
 
     ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, " Jumper "));
-    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"jump", u"Jumper"}));
-    EXPECT_EQ(Lines(dialog->MacroList()), (QStringList{"jump", " Jumper "}));
-    EXPECT_EQ(dialog->MacroList()->GetCurSel(), 1);
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"jump", u"Run", u"Jumper"}));
+    EXPECT_EQ(Lines(dialog->MacroList()), (QStringList{"jump", "Run", " Jumper "}));
+    EXPECT_EQ(dialog->MacroList()->GetCurSel(), 2);
+    EXPECT_EQ(dialog->Editor().SelectedPosition(), 2);
     EXPECT_EQ(dialog->RepeatField()->text(), "1");
-    EXPECT_EQ(library_.At(1).ItemRepeatCount, 1);
+    EXPECT_EQ(library_.At(2).ItemRepeatCount, 1);
 }
 
 TEST_F(MacroManagerDialog, DeletionAsksAndRefusesMacrosInUse) {
