@@ -181,7 +181,7 @@ void CDlgMacroMan::ConnectControls() {
     connect(cancel_, &CBitmapBtn::clicked, this, [this] { done(kCancel); });
     connect(close_, &CBitmapBtn::clicked, this, [this] { done(kCancel); });
     connect(add_, &CBitmapBtn::clicked, this, &CDlgMacroMan::OnAdd);
-    connect(delete_, &CBitmapBtn::clicked, this, [this] { DeleteSelectedMacro(nullptr); });
+    connect(delete_, &CBitmapBtn::clicked, this, &CDlgMacroMan::DeleteSelectedMacro);
     connect(record_, &CBitmapBtn::clicked, this, &CDlgMacroMan::OnRecordButton);
     connect(delayOption_, &CBitmapBtn::clicked, this,
             [this] { delayOption_->SetChecked(!delayOption_->Checked()); });
@@ -206,7 +206,7 @@ void CDlgMacroMan::ConnectControls() {
                 ShowEventList();
             }
         });
-        connect(list, &CListBoxEx::DeletePressed, this, [this] { DeleteSelectedMacro(this); });
+        connect(list, &CListBoxEx::DeletePressed, this, &CDlgMacroMan::DeleteSelectedMacro);
     }
     // Queued, so the right click has selected its line before the menu opens.
     connect(eventList_, &CListBoxEx::RightButtonPressed, this, &CDlgMacroMan::ShowEventListMenu,
@@ -269,7 +269,7 @@ void CDlgMacroMan::OnNewName(int line) {
     ShowEditor();
 }
 
-void CDlgMacroMan::DeleteSelectedMacro(QWidget* confirmOwner) {
+void CDlgMacroMan::DeleteSelectedMacro() {
     const int selected = macroList_->GetCurSel();
     if (!library_.HasPosition(selected)) return;
     // The library's name, as the macro keys carry it; the line may show blanks around it.
@@ -277,7 +277,7 @@ void CDlgMacroMan::DeleteSelectedMacro(QWidget* confirmOwner) {
         warning_(kInUseWarning, this);
         return;
     }
-    if (!warning_(kConfirmWarning, confirmOwner ? confirmOwner : this)) return;
+    if (!warning_(kConfirmWarning, this)) return;
     {
         const QSignalBlocker blocker(macroList_);
         macroList_->DeleteString(selected);
@@ -338,25 +338,29 @@ void CDlgMacroMan::OnRepeatText() {
 
 void CDlgMacroMan::ShowEventListMenu() {
     if (Recording() || eventList_->EditingIndex() >= 0) return;
-    const QFont font = SkinFont(QStringLiteral("Arial"), 15, 400);
-    CExMenu top(font, this);
-    top.SetTextColor(kThemeColorRef);
-    CExMenu pointer(font, &top);
-    std::vector<std::unique_ptr<CExMenu>> buttons;
-    for (int b = 0; b < kPointerButtons; ++b) {
-        auto& menu = buttons.emplace_back(std::make_unique<CExMenu>(font, &pointer));
-        for (int kind = 0; kind < 3; ++kind)
-            menu->AppendItem(static_cast<quint32>(kFirstPointerCommand + 3 * b + kind), Text(923 + kind));
-        pointer.AppendItem(kPointerMenuId + 1 + static_cast<quint32>(b), Text(918 + b), menu.get());
-    }
-    pointer.AppendItem(CExMenu::kHiddenId, QString());
-    for (int id : {kRecordBefore, kRecordAfter, kInsertDelay})
-        top.AppendItem(id, Text(912 + id - kRecordBefore));
-    top.AppendItem(kPointerMenuId, Text(917), &pointer);
-    top.AppendItem(kEditDelay, Text(915));
-    top.AppendItem(kDeleteEvent, Text(916));
-    const quint32 id = top.TrackPopup(QCursor::pos());
+    const std::unique_ptr<CExMenu> menu = CreateEventListMenu();
+    const quint32 id = menu->TrackPopup(QCursor::pos());
     if (id != 0) RunEventListCommand(static_cast<int>(id));
+}
+
+std::unique_ptr<CExMenu> CDlgMacroMan::CreateEventListMenu() {
+    const QFont font = SkinFont(QStringLiteral("Arial"), 15, 400);
+    auto top = std::make_unique<CExMenu>(font, this);
+    top->SetTextColor(kThemeColorRef);
+    auto* pointer = new CExMenu(font, top.get());
+    for (int b = 0; b < kPointerButtons; ++b) {
+        auto* button = new CExMenu(font, pointer);
+        for (int kind = 0; kind < 3; ++kind)
+            button->AppendItem(static_cast<quint32>(kFirstPointerCommand + 3 * b + kind), Text(923 + kind));
+        pointer->AppendItem(kPointerMenuId + 1 + static_cast<quint32>(b), Text(918 + b), button);
+    }
+    pointer->AppendItem(CExMenu::kHiddenId, QString());
+    for (int id : {kRecordBefore, kRecordAfter, kInsertDelay})
+        top->AppendItem(static_cast<quint32>(id), Text(912 + id - kRecordBefore));
+    top->AppendItem(kPointerMenuId, Text(917), pointer);
+    top->AppendItem(kEditDelay, Text(915));
+    top->AppendItem(kDeleteEvent, Text(916));
+    return top;
 }
 
 void CDlgMacroMan::RunEventListCommand(int id) {

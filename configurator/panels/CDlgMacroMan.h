@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "configurator/panels/MacroEditorCore.h"
 #include "configurator/panels/MacroRecorder.h"
@@ -15,6 +16,7 @@ class QLineEdit;
 
 namespace kestrava {
 
+class CExMenu;
 class CListBoxEx;
 class KeyCaptureHook;
 class StringTable;
@@ -44,7 +46,9 @@ class CDlgMacroMan : public SkinnedWindow {
                  const MacroKeyInfo& lastMenuEntry, Warning warning, QWidget* owner = nullptr);
     ~CDlgMacroMan() override;
 
-    // An event list menu command, as if chosen from the menu with the list's selection.
+    // The event list's menu (ids: MacroMenuCommand); a command chosen from it runs with the
+    // list's selection.
+    std::unique_ptr<CExMenu> CreateEventListMenu();
     void RunEventListCommand(int id);
 
     bool Recording() const { return recorder_.Recording(); }
@@ -78,7 +82,7 @@ class CDlgMacroMan : public SkinnedWindow {
     void SelectMacroLine(int line);
     void OnAdd();
     void OnNewName(int line);
-    void DeleteSelectedMacro(QWidget* confirmOwner);
+    void DeleteSelectedMacro();
     void OnRecordButton();
     void StartRecording();
     void StopRecording();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "configurator/panels/CDlgMacroMan.h"
+#include "configurator/skin/CExMenu.h"
 #include "configurator/skin/CListBoxEx.h"
 #include "configurator/skin/WindowMessage.h"
 #include "protocol/ProgramMessages.h"
@@ -171,6 +172,50 @@ TEST_F(MacroManagerDialog, DelayEditsAreClampedAndEscapeKeepsTheDelay) {
     dialog->RepeatField()->setText("300");
     EXPECT_EQ(dialog->RepeatField()->text(), "255");
     EXPECT_EQ(library_.At(0).ItemRepeatCount, 255);
+}
+
+QStringList Labels(const QMenu* menu, QList<quint32>* ids = nullptr) {
+    QStringList labels;
+    for (const QAction* action : menu->actions()) {
+        labels << action->text();
+        if (ids) *ids << action->data().toUInt();
+    }
+    return labels;
+}
+
+TEST_F(MacroManagerDialog, EventListMenuOffersTheCommandsAndPointerButtons) {
+    auto dialog = Open({u"Fire"});
+    const std::unique_ptr<CExMenu> menu = dialog->CreateEventListMenu();
+    QList<quint32> ids;
+    EXPECT_EQ(Labels(menu.get(), &ids), (QStringList{"Record before", "Record after", "Insert delay",
+                                                     "Mouse button", "Edit delay", "Delete"}));
+    EXPECT_EQ(ids, (QList<quint32>{1001, 1002, 1003, 1010, 1004, 1005}));
+    const QMenu* pointer = menu->actions().at(3)->menu();
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(Labels(pointer),
+              (QStringList{"Left button", "Right button", "Middle button", "Button 4", "Button 5", ""}));
+    EXPECT_FALSE(pointer->actions().last()->isVisible());
+    for (int b = 0; b < 5; ++b) {
+        QList<quint32> buttonIds;
+        ASSERT_NE(pointer->actions().at(b)->menu(), nullptr);
+        EXPECT_EQ(Labels(pointer->actions().at(b)->menu(), &buttonIds),
+                  (QStringList{"Press", "Release", "Click"}));
+        const quint32 first = static_cast<quint32>(1020 + 3 * b);
+        EXPECT_EQ(buttonIds, (QList<quint32>{first, first + 1, first + 2}));
+    }
+}
+
+TEST_F(MacroManagerDialog, PointerButtonGoesBeforeTheSelectedEvent) {
+    auto dialog = Open({u"Fire"});
+    library_.At(0).ItemEventCount = 2;
+    library_.At(0).ItemEvents[0] = {0x04, 1, 0};
+    library_.At(0).ItemEvents[1] = {0x04, 2, 0};
+    dialog->MacroList()->SetCurSel(-1);
+    dialog->MacroList()->SetCurSel(0);
+    dialog->EventList()->SetCurSel(1);
+    dialog->RunEventListCommand(1021);  // left button, release
+    EXPECT_EQ(Lines(dialog->EventList()), (QStringList{"A", "L-Button Up", "A"}));
+    EXPECT_EQ(library_.At(0).ItemEventCount, 3);
 }
 
 }  // namespace
