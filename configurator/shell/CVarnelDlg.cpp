@@ -11,6 +11,7 @@
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMacroMan.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
+#include "configurator/panels/CDlgProfileMan.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CDlgWarning.h"
 #include "configurator/skin/KeyGuard.h"
@@ -135,6 +136,8 @@ void CVarnelDlg::ConnectButtons() {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     });
     on(kReset, [this] { core_->OnResetButton(); });
+    on(kNewGameProfile, [this] { core_->OnGameProfileButton(true); });
+    on(kEditGameProfile, [this] { core_->OnGameProfileButton(false); });
     on(kImport, [this] { OnImport(); });
     on(kExport, [this] { OnExport(); });
     for (Button profile : {kProfile0, kProfile1, kProfile2, kProfile3})
@@ -323,6 +326,10 @@ void CVarnelDlg::BringToFront() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
+}
+
+void CVarnelDlg::RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) {
+    CDlgProfileMan(record, profile, startEmpty, this).exec();
 }
 
 QString CVarnelDlg::ChooseProfileFile(bool save) {

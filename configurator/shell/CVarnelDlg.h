@@ -113,6 +113,7 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     void EndAllDialogs() override;
     void EndWindow(int result) override;
     void BringToFront() override;
+    void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) override;
 
     SettingsPanel* BuiltPanel(int n) const;
     void BuildHiddenPanels();

@@ -119,6 +119,11 @@ void ConfiguratorCore::OnProfileButton(int profile) {
     ChooseProfile(profile);
 }
 
+void ConfiguratorCore::OnGameProfileButton(bool startEmpty) {
+    if (quitRequested_) return;
+    window_.RunProfileManager(settings_.Working(), settings_.CurrentIndex(), startEmpty);
+}
+
 void ConfiguratorCore::ChooseProfile(int profile) {
     // Only profiles 0..3 exist; another number would address none, here or in the monitor.
     if (profile < 0 || profile >= kProfileCount) return;

@@ -29,6 +29,8 @@ class ConfiguratorWindow : public ConfiguratorPorts {
     virtual void EndWindow(int result) = 0;
     // Shows the window again when minimised and asks for it to be the active one.
     virtual void BringToFront() = 0;
+    // The profile manager, modal, for profile of record; startEmpty: its new mode.
+    virtual void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) = 0;
 };
 
 class ConfiguratorCore {
@@ -50,6 +52,8 @@ class ConfiguratorCore {
     void OnOkButton();
     void OnResetButton();
     void OnProfileButton(int profile);
+    // "New Game Profile" (startEmpty) and "Edit Game Profile": the current profile's name and game.
+    void OnGameProfileButton(bool startEmpty);
     void ChooseProfile(int profile);
     // The wait started by an apply is over without an answer: the no-monitor path.
     void OnWaitLimit();

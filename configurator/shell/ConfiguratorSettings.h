@@ -40,6 +40,7 @@ class ConfiguratorSettings {
     const std::string& SettingsFolder() const { return folder_; }
     // Current profile of the working record, always a valid index.
     ProfileBlock& CurrentProfileBlock();
+    int CurrentIndex() const;
 
     void StartMonitorIfNeeded();
     // Fills the applied and working records and the macro library; asks to close when the
@@ -58,7 +59,6 @@ class ConfiguratorSettings {
     bool ImportProfile(const std::filesystem::path& chosen);
 
   private:
-    int CurrentIndex() const;
     void AdoptAppliedRecord();
 
     ConfiguratorPorts& ports_;

@@ -9,10 +9,10 @@
 #include <QStandardPaths>
 
 #include <xcb/xcb.h>
-#include <cstring>
 
 #include "OstrumHarness.h"
 #include "settings/SettingsFiles.h"
+#include "tests/support/GameWindow.h"
 
 namespace kestrava::ostrum::integration {
 namespace {
@@ -37,24 +37,6 @@ class OstrumUnderXvfb : public OstrumHarness {
     void TearDown() override {
         if (connection_) xcb_disconnect(connection_);
         OstrumHarness::TearDown();
-    }
-
-    // A top-level window that says it belongs to process pid; the window manager activates it.
-    void MapWindowOf(uint32_t pid) {
-        const char name[] = "_NET_WM_PID";
-        auto* reply =
-            xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, strlen(name), name), nullptr);
-        ASSERT_NE(reply, nullptr);
-        const xcb_atom_t pidAtom = reply->atom;
-        free(reply);
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const xcb_window_t window = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, pidAtom, XCB_ATOM_CARDINAL, 32, 1,
-                            &pid);
-        xcb_map_window(connection_, window);
-        xcb_flush(connection_);
     }
 
     int SelectProfileCommands() {
@@ -83,7 +65,7 @@ TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
     SettleAfterStart();
     const int selectsBefore = SelectProfileCommands();
 
-    MapWindowOf(static_cast<uint32_t>(game.processId()));
+    ASSERT_NE(test::MapWindowOfProcess(connection_, static_cast<uint32_t>(game.processId())), 0u);
     ASSERT_TRUE(ConfiguratorHears("1224 1 20"));
     EXPECT_TRUE(ConfigHolds("CurrentProfile", "1"));
     EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 1);

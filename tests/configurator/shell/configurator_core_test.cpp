@@ -33,6 +33,7 @@ class FakeWindow : public ConfiguratorWindow {
     Log log;
     bool monitor = true;
     bool confirm = true;
+    const SettingsRecord* working = nullptr;
     std::function<void()> duringModal;
 
     bool MonitorWindowExists() override { return monitor; }
@@ -61,6 +62,11 @@ class FakeWindow : public ConfiguratorWindow {
     void EndAllDialogs() override { Add("EndAllDialogs"); }
     void EndWindow(int result) override { Add("EndWindow " + std::to_string(result)); }
     void BringToFront() override { Add("BringToFront"); }
+    void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) override {
+        Add("ProfileManager " + std::to_string(profile) + (startEmpty ? " new" : " edit") +
+            (&record == working ? "" : " of another record"));
+        RunModal();
+    }
 
   private:
     void Add(std::string line) { log.push_back(std::move(line)); }
@@ -79,6 +85,7 @@ class CoreFixture {
         fs::remove_all(folder_);
         fs::create_directories(fs::path(folder_) / "config");
         window.core = &core;
+        window.working = &settings.Working();
         settings.Working().CurrentProfile = 1;
         settings.Working().Profiles[1].standardkey[0] = 0x04;  // not the default
     }
@@ -226,6 +233,8 @@ const auto kApply = [](ConfiguratorCore& core) { core.OnApplyButton(); };
 const auto kOk = [](ConfiguratorCore& core) { core.OnOkButton(); };
 const auto kReset = [](ConfiguratorCore& core) { core.OnResetButton(); };
 const auto kProfile = [](int n) { return [n](ConfiguratorCore& core) { core.OnProfileButton(n); }; };
+const auto kNewGame = [](ConfiguratorCore& core) { core.OnGameProfileButton(true); };
+const auto kEditGame = [](ConfiguratorCore& core) { core.OnGameProfileButton(false); };
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfiguratorButtons,
@@ -280,11 +289,22 @@ INSTANTIATE_TEST_SUITE_P(
         ButtonCase{"Profile2", kProfile(2), true, true, false, {"Refresh", "Check 2", "Post 2 2"}, 2, false},
         ButtonCase{"Profile0NoMonitor", kProfile(0), false, true, false, {"Refresh", "Check 0"}, 0, false},
         ButtonCase{"NoProfile4", kProfile(4), true, true, false, {}, 1, false},
-        ButtonCase{"NoProfileMinus1", kProfile(-1), true, true, false, {}, 1, false}),
+        ButtonCase{"NoProfileMinus1", kProfile(-1), true, true, false, {}, 1, false},
+        // The profile manager names the current profile of the working record; saving waits for apply.
+        ButtonCase{"NewGameProfile", kNewGame, true, true, false, {"ProfileManager 1 new"}, 1, false},
+        ButtonCase{"EditGameProfile", kEditGame, false, true, false, {"ProfileManager 1 edit"}, 1, false},
+        ButtonCase{"QuitDuringProfileManager",
+                   kEditGame,
+                   true,
+                   true,
+                   true,
+                   {"ProfileManager 1 edit", "StopWaitLimit", "EndAllDialogs", "EndWindow 0"},
+                   1,
+                   false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConfiguratorAfterQuit, NoButtonStartsADialog) {
-    const std::function<void(ConfiguratorCore&)> presses[] = {kApply, kOk, kReset};
+    const std::function<void(ConfiguratorCore&)> presses[] = {kApply, kOk, kReset, kNewGame, kEditGame};
     for (const auto& press : presses) {
         CoreFixture f;
         f.core.HandleMessage(kWmQuit, 0, 0);
@@ -293,6 +313,13 @@ TEST(ConfiguratorAfterQuit, NoButtonStartsADialog) {
         EXPECT_TRUE(f.window.log.empty());
         EXPECT_FALSE(f.FilesSaved());
     }
+}
+
+TEST(ConfiguratorGameProfile, CurrentProfileOutsideTheFourOpensProfile0) {
+    CoreFixture f;
+    f.settings.Working().CurrentProfile = 7;
+    f.core.OnGameProfileButton(true);
+    EXPECT_THAT(f.window.log, ElementsAre("ProfileManager 0 new"));
 }
 
 TEST(ConfiguratorWait, LimitEndsTheWaitingDialogLikeTheNoMonitorPath) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSet>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "configurator/panels/CDlgLightCtrlPanel.h"
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
+#include "configurator/panels/CDlgProfileMan.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
@@ -281,7 +283,8 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
     } cases[] = {{"reset warning", CVarnelDlg::kReset},
                  {"export dialog", CVarnelDlg::kExport},
                  {"import dialog", CVarnelDlg::kImport},
-                 {"waiting dialog", CVarnelDlg::kApply}};
+                 {"waiting dialog", CVarnelDlg::kApply},
+                 {"profile manager", CVarnelDlg::kEditGameProfile}};
     for (const auto& c : cases) {
         auto window = OpenWithRealDialogs();
         bool quitPosted = false, timedOut = false;
@@ -363,6 +366,38 @@ TEST_F(MainWindowTest, PaintsSkinAndSavesScreenshot) {
 
 namespace kestrava {
 namespace {
+
+// "New Game Profile" and "Edit Game Profile" name the current profile of the working record.
+TEST_F(MainWindowTest, GameProfileButtonsOpenTheProfileManagerForTheCurrentProfile) {
+    const struct {
+        CVarnelDlg::Button button;
+        QString shownName;
+    } cases[] = {{CVarnelDlg::kNewGameProfile, ""}, {CVarnelDlg::kEditGameProfile, "FLY"}};
+    for (const auto& c : cases) {
+        auto window = Open();
+        SettingsRecord& working = window->Settings().Working();
+        working.CurrentProfile = 2;
+        const std::u16string fly = u"FLY", otherName = working.Profiles[1].ProFileName;
+        std::fill(std::begin(working.Profiles[2].ProFileName), std::end(working.Profiles[2].ProFileName),
+                  u'\0');
+        std::copy(fly.begin(), fly.end(), working.Profiles[2].ProFileName);
+        QString shown = "not opened";
+        QTimer::singleShot(0, window.get(), [&] { window->ButtonAt(c.button)->click(); });
+        // Runs inside the profile manager's own modal loop.
+        QTimer::singleShot(0, window.get(), [&] {
+            auto* dialog = qobject_cast<CDlgProfileMan*>(QApplication::activeModalWidget());
+            if (!dialog) return window->done(99);
+            shown = dialog->NameField()->text();
+            dialog->NameField()->setText("JET");
+            dialog->OkButton()->click();
+            window->done(98);
+        });
+        window->exec();
+        EXPECT_EQ(shown, c.shownName) << c.button;
+        EXPECT_EQ(std::u16string(working.Profiles[2].ProFileName), u"JET") << c.button;
+        EXPECT_EQ(std::u16string(working.Profiles[1].ProFileName), otherName) << c.button;
+    }
+}
 
 // Cancel and close end the window as cancelled; minimise keeps it running.
 TEST_F(MainWindowTest, EndingButtons) {
