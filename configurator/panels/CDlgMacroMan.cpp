@@ -138,7 +138,7 @@ void CDlgMacroMan::CreateControls() {
         *b.button = CreateSkinButton(b.number);
         if (b.caption == 0) continue;
         (*b.button)->SetCaption(Text(b.caption));
-        if (b.number != 7) (*b.button)->SetTooltipText(Text(b.caption));
+        (*b.button)->SetTooltipText(Text(b.caption));
     }
     record_->SetAlignment(1);
     record_->SetTextIndent(30);

@@ -34,6 +34,20 @@ bool IsPointerKey(uint32_t vk) {
     return vk >= 0xF0 && vk <= 0xF4;
 }
 
+// The decimal value at the start of text after blanks (an optional sign, then digits); 0 when
+// it has no digits; saturated far beyond any limit used here.
+long long LeadingDecimal(std::string_view text) {
+    constexpr long long kSaturation = 1'000'000'000'000LL;
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        value = std::min(kSaturation, value * 10 + (text[i] - '0'));
+    return negative ? -value : value;
+}
+
 }  // namespace
 
 MacroEditorCore::MacroEditorCore(MacroLibrary& library, const KeyboardLayout& layout)
@@ -72,7 +86,7 @@ void MacroEditorCore::Load(int position) {
     caretLine_ = -1;
     lastInsertedEvent_ = count_;
     RebuildEventList();
-    OnRepeatText(std::to_string(repeatValue_));
+    SetRepeatValue(repeatValue_);
 }
 
 void MacroEditorCore::LoadClamped(int position) {
@@ -205,12 +219,13 @@ void MacroEditorCore::DeleteMacro(int position) {
 }
 
 std::string MacroEditorCore::OnRepeatText(std::string_view text) {
-    const long long v = LeadingDecimal(text);
-    std::string replacement;
-    repeatValue_ = static_cast<int>(std::clamp<long long>(v, 1, kMaxRepeat));
-    if (v > kMaxRepeat || v < 1) replacement = std::to_string(repeatValue_);
+    return SetRepeatValue(LeadingDecimal(text)) ? std::to_string(repeatValue_) : std::string();
+}
+
+bool MacroEditorCore::SetRepeatValue(long long value) {
+    repeatValue_ = static_cast<int>(std::clamp<long long>(value, 1, kMaxRepeat));
     if (current_) current_->ItemRepeatCount = repeatValue_;
-    return replacement;
+    return repeatValue_ != value;
 }
 
 void MacroEditorCore::OnRepeatOption(bool on) {
@@ -228,18 +243,6 @@ void MacroEditorCore::OnNewDelay(std::string_view text) {
 
 uint16_t MacroEditorCore::ClampDelay(std::string_view text) {
     return static_cast<uint16_t>(std::clamp<long long>(LeadingDecimal(text), 1, kMaxDelay));
-}
-
-long long LeadingDecimal(std::string_view text) {
-    constexpr long long kSaturation = 1'000'000'000'000LL;
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        value = std::min(kSaturation, value * 10 + (text[i] - '0'));
-    return negative ? -value : value;
 }
 
 bool IsMacroBound(const SettingsRecord& record, std::u16string_view name) {

@@ -112,6 +112,8 @@ class MacroEditorCore {
 
   private:
     EventLine KeyLine(int event) const;
+    // Clamped to 1..255 and stored into the current macro; true when it had to be clamped.
+    bool SetRepeatValue(long long value);
     static EventLine DelayLine(int event, uint16_t delay);
     MenuOutcome InsertPointerEvents(int id, int line);
 
@@ -133,9 +135,5 @@ class MacroEditorCore {
 // True when a macro key entry 0..5 of any profile carries exactly this name (case counts).
 // The empty name is nobody's: entries of other kinds carry it.
 bool IsMacroBound(const SettingsRecord& record, std::u16string_view name);
-
-// The decimal value at the start of text after blanks (an optional sign, then digits); 0 when
-// it has no digits; saturated far beyond any limit used here.
-long long LeadingDecimal(std::string_view text);
 
 }  // namespace kestrava
