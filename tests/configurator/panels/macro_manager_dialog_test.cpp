@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -144,6 +145,31 @@ TEST_F(MacroManagerDialog, RecordsHookedKeysWithTheirOwnTimes) {
     dialog->RecordButton()->click();
     EXPECT_EQ(Lines(dialog->EventList()), QStringList{"C"});
     EXPECT_EQ(library_.At(0).ItemEventCount, 1);
+}
+
+TEST_F(MacroManagerDialog, KeyEventsKeepTheirTimesThroughTheCapture) {
+    auto dialog = Open({u"Fire"});
+    dialog->DelayOptionButton()->click();
+    dialog->RecordButton()->click();
+    constexpr int kXA = 38, kXKeypadEnter = 104;
+    const struct {
+        int keycode;
+        QEvent::Type type;
+        quint64 time;
+    } keys[] = {{kXA, QEvent::KeyPress, 70000},
+                {kXA, QEvent::KeyRelease, 70250},
+                {kXKeypadEnter, QEvent::KeyPress, 70400},
+                {kXKeypadEnter, QEvent::KeyRelease, 70410}};
+    // All arrive before the dialog handles any: the handling time must not matter.
+    for (const auto& k : keys) {
+        QKeyEvent event(k.type, 0, Qt::NoModifier, static_cast<quint32>(k.keycode), 0, 0);
+        event.setTimestamp(k.time);
+        QApplication::sendEvent(dialog.get(), &event);
+    }
+    QCoreApplication::processEvents();
+    dialog->RecordButton()->click();
+    EXPECT_EQ(Lines(dialog->EventList()),
+              (QStringList{"A", "250 ms", "A", "150 ms", "Num Enter", "10 ms", "Num Enter"}));
 }
 
 TEST_F(MacroManagerDialog, DelayEditsAreClampedAndEscapeKeepsTheDelay) {
