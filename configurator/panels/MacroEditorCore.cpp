@@ -188,12 +188,12 @@ MacroEditorCore::MenuOutcome MacroEditorCore::OnMenuCommand(int id, int line) {
     return MenuOutcome::Rebuilt;
 }
 
-MacroEditorCore::MenuOutcome MacroEditorCore::InsertPointerEvents(int id, int h) {
+MacroEditorCore::MenuOutcome MacroEditorCore::InsertPointerEvents(int id, int selectedEvent) {
     const uint8_t code = static_cast<uint8_t>(kFirstPointerCode + (id - kFirstPointerCommand) / 3);
     const int kind = (id - kFirstPointerCommand) % 3;
     const int needed = kind == 2 ? 2 : 1;
     if (count_ + needed > kMaxMacroEvents) return MenuOutcome::Nothing;
-    insertPosition_ = h - 1;  // before the selected event; -1 (the end) without one
+    insertPosition_ = selectedEvent - 1;  // before the selected event; -1 (the end) without one
     if (kind != 1) InsertEvent({code, kPressAction, 0});
     if (kind != 0) InsertEvent({code, kReleaseAction, 0});
     RebuildEventList();
@@ -235,14 +235,11 @@ void MacroEditorCore::OnRepeatOption(bool on) {
 
 void MacroEditorCore::OnNewDelay(std::string_view text) {
     if (delayEditEvent_ < 0 || delayEditEvent_ >= count_) return;
-    events_[delayEditEvent_].Delay = ClampDelay(text);
+    events_[delayEditEvent_].Delay =
+        static_cast<uint16_t>(std::clamp<long long>(LeadingDecimal(text), 1, kMaxDelay));
     lastInsertedEvent_ = delayEditEvent_;
     CommitEvents();
     RebuildEventList();
-}
-
-uint16_t MacroEditorCore::ClampDelay(std::string_view text) {
-    return static_cast<uint16_t>(std::clamp<long long>(LeadingDecimal(text), 1, kMaxDelay));
 }
 
 bool IsMacroBound(const SettingsRecord& record, std::u16string_view name) {

@@ -73,7 +73,6 @@ class MacroEditorCore {
     const MacroEvent& Event(int index) const { return events_[index]; }
     MacroEvent& Event(int index) { return events_[index]; }
     int InsertPosition() const { return insertPosition_; }
-    void SetInsertPosition(int position) { insertPosition_ = position; }
     void ClearEvents();
     // At the insert position (the end when -1), which then moves past the new event; nothing
     // at 50 events. False when nothing was inserted.
@@ -106,7 +105,6 @@ class MacroEditorCore {
     void OnNewDelay(std::string_view text);
     int DelayEditEvent() const { return delayEditEvent_; }
 
-    static uint16_t ClampDelay(std::string_view text);
     static uint16_t EventOfLine(uint32_t data) { return static_cast<uint16_t>(data >> 16); }
     static uint16_t PictureOfLine(uint32_t data) { return static_cast<uint16_t>(data & 0xFFFF); }
 
@@ -115,7 +113,8 @@ class MacroEditorCore {
     // Clamped to 1..255 and stored into the current macro; true when it had to be clamped.
     bool SetRepeatValue(long long value);
     static EventLine DelayLine(int event, uint16_t delay);
-    MenuOutcome InsertPointerEvents(int id, int line);
+    // selectedEvent: 1-based, 0 when no line is selected.
+    MenuOutcome InsertPointerEvents(int id, int selectedEvent);
 
     MacroLibrary& library_;
     const KeyboardLayout& layout_;
