@@ -345,6 +345,7 @@ QString CVarnelDlg::ChooseProfileFile(bool save) {
 }
 
 void CVarnelDlg::RunMacroManager(QWidget* owner) {
+    // No macro key menu was opened yet: the manager opens on the first macro.
     const MacroKeyInfo lastMenuEntry{};
     MacroLibrary& library = settings_->Library();
     const std::string& folder = settings_->SettingsFolder();
