@@ -34,7 +34,7 @@ void KeyCaptureHook::Post(const CapturedKey& key) {
     char line[64];
     std::snprintf(line, sizeof line, "vkcode=%x,scancode=%x\n", hooked.vk, key.scanCode);
     DebugOut(line);
-    PostWindowMessage(target_, kWmHookedKey, hooked.vk, hooked.flags);
+    PostWindowMessage(target_, kWmHookedKey, hooked.vk, hooked.flags, key.timestamp);
 }
 
 }  // namespace kestrava

@@ -9,6 +9,7 @@
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
 #include "configurator/panels/CDlgLightCtrlPanel.h"
 #include "configurator/panels/CDlgMacroCtrlPanel.h"
+#include "configurator/panels/CDlgMacroMan.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "configurator/panels/CDlgProfileMan.h"
 #include "configurator/shell/CDlgWaitting.h"
@@ -145,6 +146,7 @@ void CVarnelDlg::ConnectButtons() {
     on(kTab2, [this] { SelectPanel(1); });
     on(kTab3, [this] { SelectPanel(2); });
     on(kTab4, [this] { SelectPanel(3); });
+    on(kMacroManager, [this] { RunMacroManager(nullptr); });
     on(kOk, [this] { core_->OnOkButton(); });
     on(kApply, [this] { core_->OnApplyButton(); });
     on(kCancel, [this] { reject(); });
@@ -340,6 +342,23 @@ QString CVarnelDlg::ChooseProfileFile(bool save) {
     // The suffix is the dialog's, so its overwrite question is about the file really written.
     dialog.setDefaultSuffix(QStringLiteral("gkp"));
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void CVarnelDlg::RunMacroManager(QWidget* owner) {
+    // No macro key menu was opened yet: the manager opens on the first macro.
+    const MacroKeyInfo lastMenuEntry{};
+    MacroLibrary& library = settings_->Library();
+    const std::string& folder = settings_->SettingsFolder();
+    CDlgMacroMan dialog(
+        library, settings_->Working(), lastMenuEntry,
+        [](int mode, QWidget* parent) { return CDlgWarning(mode, parent).exec() == QDialog::Accepted; },
+        owner);
+    if (dialog.exec() == CDlgMacroMan::kOk) {
+        SaveMacroLibrary(library, folder);
+    } else {
+        ClearMacroLibrary(library);
+        LoadMacroLibrary(library, folder);
+    }
 }
 
 void CVarnelDlg::OnImport() {

@@ -76,6 +76,10 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     // A (message, wParam, lParam) triple from another program or from this one's dialogs.
     void HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam);
 
+    // The macro manager, modal over owner (none: no owner); the library is saved after OK and
+    // read again from its file otherwise.
+    void RunMacroManager(QWidget* owner);
+
     CBitmapBtn* ButtonAt(Button button) const { return buttons_[button]; }
     // Builds the page when it is not built yet (after initialisation).
     SettingsPanel* Panel(int n);

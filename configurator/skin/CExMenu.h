@@ -60,6 +60,7 @@ class CExMenu : public QMenu {
     uint32_t SelectedBackgroundColor() const { return selectedBackgroundColor_; }
     uint32_t SeparatorColor() const { return separatorColor_; }
     uint32_t TextColor() const { return textColor_; }
+    void SetTextColor(uint32_t colorRef) { textColor_ = colorRef; }
     uint32_t SelectedTextColor() const { return selectedTextColor_; }
 
     // Shows the menu with its top-left corner at globalPos until an item is chosen or the menu

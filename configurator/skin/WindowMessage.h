@@ -15,16 +15,19 @@ class WindowMessageEvent : public QEvent {
         static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
         return type;
     }
-    WindowMessageEvent(uint32_t message, uint64_t wParam, int64_t lParam)
-        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam) {}
+    WindowMessageEvent(uint32_t message, uint64_t wParam, int64_t lParam, uint64_t time = 0)
+        : QEvent(EventType()), message(message), wParam(wParam), lParam(lParam), time(time) {}
 
     const uint32_t message;
     const uint64_t wParam;
     const int64_t lParam;
+    // When what the message reports happened, in the window system's milliseconds; 0 unknown.
+    const uint64_t time;
 };
 
-inline void PostWindowMessage(QObject* window, uint32_t message, uint64_t wParam, int64_t lParam) {
-    QCoreApplication::postEvent(window, new WindowMessageEvent(message, wParam, lParam));
+inline void PostWindowMessage(QObject* window, uint32_t message, uint64_t wParam, int64_t lParam,
+                              uint64_t time = 0) {
+    QCoreApplication::postEvent(window, new WindowMessageEvent(message, wParam, lParam, time));
 }
 
 }  // namespace kestrava
