@@ -146,7 +146,7 @@ void CVarnelDlg::ConnectButtons() {
     on(kTab2, [this] { SelectPanel(1); });
     on(kTab3, [this] { SelectPanel(2); });
     on(kTab4, [this] { SelectPanel(3); });
-    on(kMacroManager, [this] { RunMacroManager(nullptr); });
+    on(kMacroManager, [this] { RunMacroManager(this); });
     on(kOk, [this] { core_->OnOkButton(); });
     on(kApply, [this] { core_->OnApplyButton(); });
     on(kCancel, [this] { reject(); });
@@ -208,6 +208,8 @@ SettingsPanel* CVarnelDlg::Panel(int n) {
             break;
         case 1:
             panel = macroPanel_ = new CDlgMacroCtrlPanel(working, settings_->Library(), this);
+            connect(macroPanel_, &CDlgMacroCtrlPanel::MacroManagerRequested, this,
+                    &CVarnelDlg::RunMacroManager, Qt::DirectConnection);
             break;
         case 2:
             panel = advancedPanel_ = new CDlgAdvCtrlPanel(working, this);
@@ -345,8 +347,8 @@ QString CVarnelDlg::ChooseProfileFile(bool save) {
 }
 
 void CVarnelDlg::RunMacroManager(QWidget* owner) {
-    // No macro key menu was opened yet: the manager opens on the first macro.
-    const MacroKeyInfo lastMenuEntry{};
+    // Opens on the macro of the key whose menu was opened last, if any.
+    const MacroKeyInfo& lastMenuEntry = CDlgMacroCtrlPanel::LastMenuEntry();
     MacroLibrary& library = settings_->Library();
     const std::string& folder = settings_->SettingsFolder();
     CDlgMacroMan dialog(

@@ -52,8 +52,8 @@ inline void ClickInMacroManager(DesktopSession& desktop, int button) {
 inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recordDelays,
                         const std::vector<MacroKeyStep>& steps,
                         std::vector<qint64>* measuredPauses = nullptr) {
-    ASSERT_TRUE(desktop.ClickOn(
-        "Kestrava", DesktopSession::SkinButtonCenter("skin_Config.ini", kMainMacroManagerButton)));
+    ASSERT_TRUE(
+        desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
     ASSERT_TRUE(desktop.WaitForWindow(kMacroManagerTitle, 10000))
         << desktop.ConfiguratorOutput().toStdString();
     ClickInMacroManager(desktop, kMacroAddButton);
@@ -169,6 +169,22 @@ inline ::testing::AssertionResult BindMacroToKey(DesktopSession& desktop, int ma
     if (auto shown = WaitForMenuAt(desktop, macro, "the macro"); !shown) return shown;
     if (!desktop.ClickOn("Kestrava", macro)) return ::testing::AssertionFailure() << "no click on the macro";
     return MenuClosed(desktop);
+}
+
+// On the Macro Keys page: opens macro key's menu, points at "Macros" and clicks its first item,
+// "Macro Manager...", which opens the manager over the page.
+inline ::testing::AssertionResult OpenMacroManagerFromKey(DesktopSession& desktop, int macroKey) {
+    using namespace macro_steps;
+    if (auto opened = OpenMenu(desktop, macroKey); !opened) return opened;
+    const QPoint macros = RowCentre(MenuCorner(macroKey), kFrame);
+    if (!desktop.ClickOn("Kestrava", macros)) return ::testing::AssertionFailure() << "no click on Macros";
+    const QPoint manager = macros + QPoint(kMenuWidth, 0);
+    if (auto shown = WaitForMenuAt(desktop, manager, "the macro manager item"); !shown) return shown;
+    if (!desktop.ClickOn("Kestrava", manager))
+        return ::testing::AssertionFailure() << "no click on Macro Manager...";
+    if (!desktop.WaitForWindow(kMacroManagerTitle, 10000))
+        return ::testing::AssertionFailure() << "no macro manager";
+    return ::testing::AssertionSuccess();
 }
 
 // On the Macro Keys page: chooses "Key combination..." from macro key's menu, presses keys

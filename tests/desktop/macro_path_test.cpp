@@ -1,0 +1,127 @@
+// The whole macro path as a person takes it: real Varnel, Ostrum and virtual keyboard on a private
+// X display under openbox. A macro is recorded in the Macro Manager with the pauses between the
+// keys, bound to M1 from its menu, M2 gets a key combination, and Apply. The macro library, the
+// profile file and the keyboard then hold what was done.
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cstdlib>
+#include <memory>
+
+#include "settings/MacroLibrary.h"
+#include "settings/SettingsFiles.h"
+#include "tests/desktop/MacroSteps.h"
+#include "tests/desktop/VarnelDesktop.h"
+
+namespace kestrava::testing {
+namespace {
+
+constexpr int kToleranceMs = 20;
+constexpr MacroEvent kKeys[] = {{0x04, 1, 0}, {0x04, 2, 0}, {0x05, 1, 0}, {0x05, 2, 0}};
+
+class MacroPath : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        auto record = std::make_unique<SettingsRecord>();
+        ClearRecord(*record);
+        SetAllProfileDefaults(*record);
+        record->KeyboardPlugIn = 1;  // else the configurator closes at once
+        const std::string folder = desktop_.SettingsFolder().toStdString();
+        ASSERT_TRUE(CreateSettingsFolders(folder));
+        ASSERT_TRUE(SaveAllSettings(*record, folder));
+        ASSERT_TRUE(desktop_.StartKeyboard());
+        ASSERT_TRUE(desktop_.StartConfigurator()) << Output();
+    }
+
+    const MacroItem* SavedMacro(std::u16string_view name) {
+        LoadMacroLibrary(library_, desktop_.SettingsFolder().toStdString());
+        for (std::size_t i = 0; i < library_.Count(); ++i) {
+            if (name == library_.At(i).ItemName) return &library_.At(i);
+        }
+        return nullptr;
+    }
+
+    // The recorded keys, with delays within the tolerance of the pauses and 0 on the last.
+    void ExpectRecorded(const MacroEvent* events, int count, const std::vector<qint64>& pauses) {
+        ASSERT_EQ(count, 4);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(events[i].Code, kKeys[i].Code) << i;
+            EXPECT_EQ(events[i].Action, kKeys[i].Action) << i;
+            if (i + 1 < count) {
+                EXPECT_LE(std::abs(events[i].Delay - pauses[static_cast<std::size_t>(i)]), kToleranceMs)
+                    << "event " << i << ": stored " << events[i].Delay << " ms, paused "
+                    << pauses[static_cast<std::size_t>(i)];
+            }
+        }
+        EXPECT_GE(events[0].Delay, 200);
+        EXPECT_GE(events[1].Delay, 300);
+        EXPECT_EQ(events[3].Delay, 0) << "the last event has no delay";
+    }
+
+    std::string Output() { return desktop_.ConfiguratorOutput().toStdString(); }
+
+    DesktopSession desktop_;
+    MacroLibrary library_;
+};
+
+TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
+    std::vector<qint64> pauses;
+    ASSERT_NO_FATAL_FAILURE(
+        RecordMacro(desktop_, "Fire", true,
+                    {{"a", true, 200}, {"a", false, 300}, {"b", true, 0}, {"b", false, 0}}, &pauses));
+    const MacroItem* fire = SavedMacro(u"Fire");
+    ASSERT_NE(fire, nullptr) << "sequence.dat holds Fire";
+    ASSERT_NO_FATAL_FAILURE(ExpectRecorded(fire->ItemEvents, fire->ItemEventCount, pauses));
+    RecordProperty("stored_vs_paused_ms", QStringLiteral("%1/%2 %3/%4 %5/%6")
+                                              .arg(fire->ItemEvents[0].Delay)
+                                              .arg(pauses[0])
+                                              .arg(fire->ItemEvents[1].Delay)
+                                              .arg(pauses[1])
+                                              .arg(fire->ItemEvents[2].Delay)
+                                              .arg(pauses[2])
+                                              .toStdString());
+
+    ASSERT_TRUE(ShowMacroKeysPage(desktop_));
+    ASSERT_TRUE(BindMacroToKey(desktop_, 0, 0)) << Output();
+    // The manager opened from M1's menu and cancelled leaves the library as it was.
+    ASSERT_TRUE(OpenMacroManagerFromKey(desktop_, 0)) << Output();
+    ASSERT_NO_FATAL_FAILURE(ClickInMacroManager(desktop_, kMacroCancelButton));
+    ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));
+    ASSERT_TRUE(SetKeyCombination(desktop_, 1, {"g"}, "vkcode=47,scancode=22", {kShiftOption})) << Output();
+    ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
+    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+
+    fire = SavedMacro(u"Fire");
+    ASSERT_NE(fire, nullptr) << "sequence.dat still holds Fire";
+    ProfileBlock saved{};
+    ReadProfileFile(saved, desktop_.ProfileFile(0).toStdString());
+    const MacroKeyInfo& m1 = saved.MacroKeyInfo[0];
+    EXPECT_EQ(m1.Kind, kKindMacro);
+    EXPECT_EQ(std::u16string(m1.Name), u"Fire");
+    ASSERT_NO_FATAL_FAILURE(ExpectRecorded(m1.Events, m1.EventCount, pauses));
+    const MacroKeyInfo& m2 = saved.MacroKeyInfo[1];
+    EXPECT_EQ(m2.Kind, kKindKeyCombination);
+    EXPECT_EQ(m2.Modifiers, 3) << "Ctrl kept from the factory setting, Shift added";
+    EXPECT_EQ(m2.KeyCode, 0x0A);
+
+    // The keyboard decodes M1's stream into the same events; it keeps delays in 10 ms steps.
+    const QJsonArray macros =
+        desktop_.KeyboardState().value("profiles").toArray().at(0).toObject().value("macros").toArray();
+    const QJsonArray events = macros.at(0).toObject().value("events").toArray();
+    ASSERT_EQ(events.size(), 4) << macros.at(0).toObject().value("text").toString().toStdString();
+    for (int k = 0; k < 4; ++k) {
+        const QJsonObject event = events.at(k).toObject();
+        EXPECT_EQ(event.value("code").toInt(), m1.Events[k].Code) << k;
+        EXPECT_EQ(event.value("action").toString(), m1.Events[k].Action == 1 ? "press" : "release") << k;
+        EXPECT_EQ(event.value("delay_ms").toInt(), m1.Events[k].Delay / 10 * 10) << k;
+    }
+}
+
+}  // namespace
+}  // namespace kestrava::testing
