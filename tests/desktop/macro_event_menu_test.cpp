@@ -1,0 +1,99 @@
+// The macro manager's event list menu as a person uses it from the keyboard: real Varnel, Ostrum
+// and virtual keyboard on a private X display under openbox. A recorded macro's event line is
+// right-clicked, an item is chosen with the arrow keys and Return, and OK; the macro library then
+// holds the change.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "settings/MacroLibrary.h"
+#include "settings/SettingsFiles.h"
+#include "tests/desktop/MacroSteps.h"
+#include "tests/desktop/VarnelDesktop.h"
+
+namespace kestrava::testing {
+namespace {
+
+constexpr int kEventListButton = 11;  // "BUTTONPOS" key of the event list
+constexpr int kListFrame = 1, kLineHeight = 18;
+
+class MacroEventMenu : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        EnsureApp();
+        const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
+        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        auto record = std::make_unique<SettingsRecord>();
+        ClearRecord(*record);
+        SetAllProfileDefaults(*record);
+        record->KeyboardPlugIn = 1;  // else the configurator closes at once
+        const std::string folder = desktop_.SettingsFolder().toStdString();
+        ASSERT_TRUE(CreateSettingsFolders(folder));
+        ASSERT_TRUE(SaveAllSettings(*record, folder));
+        ASSERT_TRUE(desktop_.StartKeyboard());
+        ASSERT_TRUE(desktop_.StartConfigurator()) << Output();
+        // "A" down and "A" up, no delays.
+        ASSERT_NO_FATAL_FAILURE(RecordMacro(desktop_, "Fire", false, {{"a", true, 0}, {"a", false, 0}}));
+    }
+
+    // Opens the manager (on the first macro), right-clicks event line `line` and waits for the
+    // menu, which holds the keyboard while it is open.
+    void OpenEventMenu(int line) {
+        ASSERT_TRUE(desktop_.ClickOn("Kestrava",
+                                     DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
+        ASSERT_TRUE(desktop_.WaitForWindow(kMacroManagerTitle, 10000)) << Output();
+        const QRect list = DesktopSession::SkinButtonRect(kMacroManagerSkin, kEventListButton);
+        const QPoint at(list.left() + 40, list.top() + kListFrame + line * kLineHeight + kLineHeight / 2);
+        ASSERT_TRUE(desktop_.ClickOn(kMacroManagerTitle, at, 3));
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "no menu opened";
+    }
+
+    void ChooseAndConfirm(const QStringList& keys) {
+        ASSERT_TRUE(desktop_.Key(keys));
+        ASSERT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }, 5000))
+            << "the keys closed no menu";
+        ASSERT_NO_FATAL_FAILURE(ClickInMacroManager(desktop_, kMacroOkButton));
+        ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));
+    }
+
+    const MacroItem* SavedMacro() {
+        LoadMacroLibrary(library_, desktop_.SettingsFolder().toStdString());
+        return library_.Count() == 1 ? &library_.At(0) : nullptr;
+    }
+
+    std::string Output() { return desktop_.ConfiguratorOutput().toStdString(); }
+
+    DesktopSession desktop_;
+    MacroLibrary library_;
+};
+
+// Items: Record before, Record after, Insert delay, Pointer (Left, Right, ... each with Down,
+// Up, Click), Edit delay, Delete.
+TEST_F(MacroEventMenu, InsertDelayChosenWithTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(1));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndConfirm({"Down", "Down", "Down", "Return"}));
+    const MacroItem* fire = SavedMacro();
+    ASSERT_NE(fire, nullptr);
+    ASSERT_EQ(fire->ItemEventCount, 2);
+    EXPECT_EQ(fire->ItemEvents[0].Delay, 1) << "a 1 ms delay after the press";
+    EXPECT_EQ(fire->ItemEvents[1].Delay, 0);
+}
+
+TEST_F(MacroEventMenu, PointerClickChosenWithTheKeys) {
+    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(0));
+    // Pointer -> Right opens the buttons (first selected) -> Right opens its kinds -> Click.
+    ASSERT_NO_FATAL_FAILURE(
+        ChooseAndConfirm({"Down", "Down", "Down", "Down", "Right", "Right", "Down", "Down", "Return"}));
+    const MacroItem* fire = SavedMacro();
+    ASSERT_NE(fire, nullptr);
+    ASSERT_EQ(fire->ItemEventCount, 4) << "a press and a release of the first pointer button, then A";
+    EXPECT_EQ(fire->ItemEvents[0].Code, 0xF0);
+    EXPECT_EQ(fire->ItemEvents[0].Action, 1);
+    EXPECT_EQ(fire->ItemEvents[1].Code, 0xF0);
+    EXPECT_EQ(fire->ItemEvents[1].Action, 2);
+    EXPECT_EQ(fire->ItemEvents[2].Code, 0x04);
+}
+
+}  // namespace
+}  // namespace kestrava::testing
