@@ -1,7 +1,7 @@
 // The macro manager's event list menu as a person uses it from the keyboard: real Varnel, Ostrum
 // and virtual keyboard on a private X display under openbox. A recorded macro's event line is
-// right-clicked, an item is chosen with the arrow keys and Return, and OK; the macro library then
-// holds the change.
+// right-clicked (or the right button held until the menu shows and let go over it), an item is
+// chosen with the arrow keys and Return, and OK; the macro library then holds the change.
 
 #include <gtest/gtest.h>
 
@@ -37,16 +37,23 @@ class MacroEventMenu : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(RecordMacro(desktop_, "Fire", false, {{"a", true, 0}, {"a", false, 0}}));
     }
 
+    enum class RightButton { Clicked, HeldUntilTheMenuShows };
+
     // Opens the manager (on the first macro), right-clicks event line `line` and waits for the
-    // menu, which holds the keyboard while it is open.
-    void OpenEventMenu(int line) {
+    // menu, which holds the keyboard while it is open. A held button is let go over the menu.
+    void OpenEventMenu(int line, RightButton how) {
         ASSERT_TRUE(desktop_.ClickOn("Kestrava",
                                      DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
         ASSERT_TRUE(desktop_.WaitForWindow(kMacroManagerTitle, 10000)) << Output();
         const QRect list = DesktopSession::SkinButtonRect(kMacroManagerSkin, kEventListButton);
         const QPoint at(list.left() + 40, list.top() + kListFrame + line * kLineHeight + kLineHeight / 2);
-        ASSERT_TRUE(desktop_.ClickOn(kMacroManagerTitle, at, 3));
+        const bool held = how == RightButton::HeldUntilTheMenuShows;
+        ASSERT_TRUE(held ? desktop_.ButtonDownOn(kMacroManagerTitle, at, 3)
+                         : desktop_.ClickOn(kMacroManagerTitle, at, 3));
         ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "no menu opened";
+        if (held) {
+            ASSERT_TRUE(desktop_.ButtonUp(3));
+        }
     }
 
     void ChooseAndConfirm(const QStringList& keys) {
@@ -68,10 +75,10 @@ class MacroEventMenu : public ::testing::Test {
     MacroLibrary library_;
 };
 
-// Items: Record before, Record after, Insert delay, Pointer (Left, Right, ... each with Down,
-// Up, Click), Edit delay, Delete.
+// Items: Record before, Record after, Insert delay, Mouse button (Left button, Right button, ...
+// each with Press, Release, Click), Edit delay, Delete.
 TEST_F(MacroEventMenu, InsertDelayChosenWithTheKeys) {
-    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(1));
+    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(1, RightButton::Clicked));
     ASSERT_NO_FATAL_FAILURE(ChooseAndConfirm({"Down", "Down", "Down", "Return"}));
     const MacroItem* fire = SavedMacro();
     ASSERT_NE(fire, nullptr);
@@ -80,9 +87,9 @@ TEST_F(MacroEventMenu, InsertDelayChosenWithTheKeys) {
     EXPECT_EQ(fire->ItemEvents[1].Delay, 0);
 }
 
-TEST_F(MacroEventMenu, PointerClickChosenWithTheKeys) {
-    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(0));
-    // Pointer -> Right opens the buttons (first selected) -> Right opens its kinds -> Click.
+TEST_F(MacroEventMenu, PointerClickChosenWithTheKeysAfterTheRightButtonWasHeld) {
+    ASSERT_NO_FATAL_FAILURE(OpenEventMenu(0, RightButton::HeldUntilTheMenuShows));
+    // Mouse button -> Right opens the buttons, Left button selected -> Right opens its kinds -> Click.
     ASSERT_NO_FATAL_FAILURE(
         ChooseAndConfirm({"Down", "Down", "Down", "Down", "Right", "Right", "Down", "Down", "Return"}));
     const MacroItem* fire = SavedMacro();

@@ -269,6 +269,18 @@ bool DesktopSession::ClickOn(const QString& title, QPoint at, int button) {
     return window != 0 && Click(window, at, button);
 }
 
+bool DesktopSession::ButtonDownOn(const QString& title, QPoint at, int button) {
+    const QRect frame = WindowGeometry(FindWindow(title));
+    if (frame.isEmpty()) return false;
+    const QPoint screen = frame.topLeft() + at;
+    return Xdotool({"mousemove", "--sync", QString::number(screen.x()), QString::number(screen.y()),
+                    "mousedown", QString::number(button)}) == 0;
+}
+
+bool DesktopSession::ButtonUp(int button) {
+    return Xdotool({"mouseup", QString::number(button)}) == 0;
+}
+
 bool DesktopSession::KeyboardGrabbed() {
     return test::KeyboardGrabbedByAnother(display_.toLocal8Bit().constData());
 }

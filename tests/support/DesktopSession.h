@@ -70,6 +70,9 @@ class DesktopSession {
     // Pointer and keys through XTEST.
     bool Click(unsigned long window, QPoint at, int button = 1);  // at: inside the window
     bool ClickOn(const QString& title, QPoint at, int button = 1);
+    // A button held down at a point inside the window, and let go wherever the pointer is then.
+    bool ButtonDownOn(const QString& title, QPoint at, int button = 1);
+    bool ButtonUp(int button = 1);
     bool Key(const QStringList& keys);  // keysyms such as "b", "Return", "shift+g"
     bool KeyDown(const QString& key);
     bool KeyUp(const QString& key);
