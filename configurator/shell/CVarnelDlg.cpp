@@ -157,7 +157,8 @@ void CVarnelDlg::Initialise() {
     initialised_ = true;
     // No pause for the starting monitor: it needs several times longer than any fixed wait to
     // make its window, and it reads the current profile from the files anyway.
-    if (options_.startMonitor && !MonitorWindowExists()) StartMonitorProgram();
+    const bool monitorStarting = options_.startMonitor && !MonitorWindowExists();
+    if (monitorStarting) StartMonitorProgram();
     setWindowTitle(kConfiguratorTitle);
 
     // Only the first page is built now: the hidden ones are built once the window has painted
@@ -167,7 +168,7 @@ void CVarnelDlg::Initialise() {
     if (options_.openSharedBlock && block_->Open() == SharedSettingsBlock::OpenResult::MapFailed)
         ShowMapFailedMessage();
     if (core_->QuitRequested()) return;  // the monitor ended us while the message was up
-    settings_->StartUp();
+    settings_->StartUp(monitorStarting);
 
     DebugOut("\nmain refreshallcontrol\n");
     RefreshAllPanels();

@@ -77,7 +77,7 @@ void ConfiguratorSettings::StartMonitorIfNeeded() {
     if (!ports_.MonitorWindowExists()) ports_.StartMonitorProgram();
 }
 
-void ConfiguratorSettings::StartUp() {
+void ConfiguratorSettings::StartUp(bool monitorStarting) {
     DebugOut(folder_);
     DebugOut("\n");
     ClearRecord(*applied_);
@@ -88,7 +88,10 @@ void ConfiguratorSettings::StartUp() {
     }
     LoadMacroLibrary(library_, folder_);
     AdoptAppliedRecord();
-    if (applied_->KeyboardPlugIn == 0) ports_.RequestClose();
+    // A monitor we have just started has not looked for the keyboard yet: the 0 in the files is
+    // from an earlier session or from its own first save, and it closes us itself if the keyboard
+    // is really absent.
+    if (applied_->KeyboardPlugIn == 0 && !monitorStarting) ports_.RequestClose();
     MergeEntryMacrosIntoLibrary(library_, *working_);
     SaveMacroLibrary(library_, folder_);
 }

@@ -44,8 +44,8 @@ class ConfiguratorSettings {
 
     void StartMonitorIfNeeded();
     // Fills the applied and working records and the macro library; asks to close when the
-    // monitor has recorded that no keyboard is connected.
-    void StartUp();
+    // running monitor has recorded that no keyboard is connected.
+    void StartUp(bool monitorStarting = false);
     // True when the monitor was asked to apply; without a monitor the files are only saved.
     bool ApplySettings(int mode);
     bool ResetAllProfiles();

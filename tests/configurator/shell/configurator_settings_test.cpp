@@ -124,6 +124,16 @@ TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
     EXPECT_EQ(settings->Working().CurrentProfile, 2);
 }
 
+// The monitor we have just started writes 0 at its first save, before it has looked for the
+// keyboard; it closes the window itself when the keyboard is really absent.
+TEST_F(ConfiguratorSettingsTest, StaysWhenTheMonitorIsOnlyStarting) {
+    WriteConfig(2, 0);
+    auto settings = Make();
+    settings->StartUp(true);
+    EXPECT_EQ(ports_.closeRequests, 0);
+    EXPECT_EQ(settings->Working().CurrentProfile, 2);
+}
+
 TEST_F(ConfiguratorSettingsTest, ProfileNumberOutsideRangeNeverAddressesAProfile) {
     OfferedBlock offered;
     offered.Record().CurrentProfile = 9;
