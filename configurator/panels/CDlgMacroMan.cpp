@@ -30,7 +30,6 @@ constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kPointerButtons = 5;
 // Menu ids that open sub-menus; no command has them.
 constexpr quint32 kPointerMenuId = 1010;
-constexpr int kMenuItemWidth = 135;
 
 QImage ArrowPicture(bool down) {
     QImage image(11, 14, QImage::Format_RGB32);
@@ -82,14 +81,6 @@ void RegisterEventPictures() {
         return true;
     }();
     (void)registered;
-}
-
-// Items measured 0 wide are left out of a menu: without a width it shows as an empty dot that
-// still holds the keyboard and the pointer.
-CExMenu* NewEventListMenu(const QFont& font, QWidget* parent) {
-    auto* menu = new CExMenu(font, parent);
-    menu->SetItemWidth(kMenuItemWidth);
-    return menu;
 }
 
 uint64_t MonotonicMilliseconds() {
@@ -354,11 +345,11 @@ void CDlgMacroMan::ShowEventListMenu() {
 
 std::unique_ptr<CExMenu> CDlgMacroMan::CreateEventListMenu() {
     const QFont font = SkinFont(QStringLiteral("Arial"), 15, 400);
-    std::unique_ptr<CExMenu> top(NewEventListMenu(font, this));
+    auto top = std::make_unique<CExMenu>(font, this);
     top->SetTextColor(kThemeColorRef);
-    auto* pointer = NewEventListMenu(font, top.get());
+    auto* pointer = new CExMenu(font, top.get());
     for (int b = 0; b < kPointerButtons; ++b) {
-        auto* button = NewEventListMenu(font, pointer);
+        auto* button = new CExMenu(font, pointer);
         for (int kind = 0; kind < 3; ++kind)
             button->AppendItem(static_cast<quint32>(kFirstPointerCommand + 3 * b + kind), Text(923 + kind));
         pointer->AppendItem(kPointerMenuId + 1 + static_cast<quint32>(b), Text(918 + b), button);

@@ -36,8 +36,6 @@ QFont SettingsPanel::MenuFont() {
 }
 
 quint32 SettingsPanel::TrackMenuBelow(CExMenu& menu, const QWidget* button) {
-    constexpr int kItemWidth = 135;
-    menu.SetItemWidth(kItemWidth);
     return menu.TrackPopup(button->mapToGlobal(QPoint(0, button->height())));
 }
 

@@ -36,6 +36,9 @@ class CExMenu : public QMenu {
     static constexpr quint32 kSeparatorId = 0;
     static constexpr quint32 kHiddenId = 1;
     static constexpr int kFrameWidth = 3;
+    // The width of the configurator's menus; Qt leaves out items measured 0 wide, so a menu
+    // without a width would open empty and still hold the keyboard and the pointer.
+    static constexpr int kDefaultItemWidth = 135;
 
     // font: the items' font (the windows pass Arial, height 14, weight 400).
     explicit CExMenu(const QFont& font = QFont(), QWidget* parent = nullptr);
@@ -80,7 +83,7 @@ class CExMenu : public QMenu {
     uint32_t separatorColor_ = 0x000A51B2;
     uint32_t textColor_ = 0x00FFFFFF;
     uint32_t selectedTextColor_ = 0x00FFFFFF;
-    int itemWidth_ = 0;
+    int itemWidth_ = kDefaultItemWidth;
     CMenuItemList items_;
 };
 

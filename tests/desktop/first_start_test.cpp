@@ -26,13 +26,7 @@ class FirstStart : public ::testing::Test {
 
     // The files as a session that ended with the keyboard unplugged leaves them.
     void WriteNoKeyboardSettings() {
-        auto record = std::make_unique<SettingsRecord>();
-        ClearRecord(*record);
-        SetAllProfileDefaults(*record);
-        record->KeyboardPlugIn = 0;
-        const std::string folder = desktop_.SettingsFolder().toStdString();
-        ASSERT_TRUE(CreateSettingsFolders(folder));
-        ASSERT_TRUE(SaveAllSettings(*record, folder));
+        ASSERT_TRUE(WriteSettings(desktop_, [](SettingsRecord& record) { record.KeyboardPlugIn = 0; }));
     }
 
     DesktopSession desktop_;

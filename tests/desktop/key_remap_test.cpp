@@ -12,6 +12,7 @@
 
 #include "settings/SettingsFiles.h"
 #include "settings/SettingsRecord.h"
+#include "tests/desktop/VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Wait.h"
 
@@ -46,17 +47,11 @@ class KeyRemap : public ::testing::Test {
 
     // Settings as a user may have them: profile 1 already holds the most customisations allowed.
     void WriteSettingsWithFullProfile1() {
-        auto record = std::make_unique<SettingsRecord>();
-        ClearRecord(*record);
-        SetAllProfileDefaults(*record);
-        // The configurator closes at start when the last word was that no keyboard is attached.
-        record->KeyboardPlugIn = 1;
-        for (int i = 0; i < 30; ++i) record->Profiles[1].standardkey[i] = 0x2C;
-        record->Profiles[1].MacroKeyInfo[0].Kind = 6;
-        record->Profiles[1].MacroKeyInfo[1].Kind = 6;
-        const std::string folder = desktop_.SettingsFolder().toStdString();
-        ASSERT_TRUE(CreateSettingsFolders(folder));
-        ASSERT_TRUE(SaveAllSettings(*record, folder));
+        ASSERT_TRUE(WriteSettings(desktop_, [](SettingsRecord& record) {
+            for (int i = 0; i < 30; ++i) record.Profiles[1].standardkey[i] = 0x2C;
+            record.Profiles[1].MacroKeyInfo[0].Kind = 6;
+            record.Profiles[1].MacroKeyInfo[1].Kind = 6;
+        }));
     }
 
     void Start() {

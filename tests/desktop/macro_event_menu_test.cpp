@@ -24,13 +24,7 @@ class MacroEventMenu : public ::testing::Test {
         EnsureApp();
         const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
         if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
-        auto record = std::make_unique<SettingsRecord>();
-        ClearRecord(*record);
-        SetAllProfileDefaults(*record);
-        record->KeyboardPlugIn = 1;  // else the configurator closes at once
-        const std::string folder = desktop_.SettingsFolder().toStdString();
-        ASSERT_TRUE(CreateSettingsFolders(folder));
-        ASSERT_TRUE(SaveAllSettings(*record, folder));
+        ASSERT_TRUE(WriteSettings(desktop_));
         ASSERT_TRUE(desktop_.StartKeyboard());
         ASSERT_TRUE(desktop_.StartConfigurator()) << Output();
         // "A" down and "A" up, no delays.

@@ -31,14 +31,8 @@ class MacroKeys : public ::testing::Test {
     }
 
     // Default profiles, and a library that holds Jump and Fire.
-    void WriteSettings() {
-        auto record = std::make_unique<SettingsRecord>();
-        ClearRecord(*record);
-        SetAllProfileDefaults(*record);
-        record->KeyboardPlugIn = 1;  // else the configurator closes at start
-        const std::string folder = desktop_.SettingsFolder().toStdString();
-        ASSERT_TRUE(CreateSettingsFolders(folder));
-        ASSERT_TRUE(SaveAllSettings(*record, folder));
+    void WriteSettingsAndLibrary() {
+        ASSERT_TRUE(WriteSettings(desktop_));
         MacroLibrary library;
         AddNamedMacro(library, u"Jump");
         library.At(0).ItemEventCount = 2;
@@ -49,7 +43,7 @@ class MacroKeys : public ::testing::Test {
         fire.ItemRepeatCount = 1;
         fire.ItemEventCount = kFireEvents;
         std::copy(std::begin(kFire), std::end(kFire), fire.ItemEvents);
-        ASSERT_TRUE(SaveMacroLibrary(library, folder));
+        ASSERT_TRUE(SaveMacroLibrary(library, desktop_.SettingsFolder().toStdString()));
     }
 
     void Apply() {
@@ -63,7 +57,7 @@ class MacroKeys : public ::testing::Test {
 };
 
 TEST_F(MacroKeys, AMacroAndAKeyCombinationBoundOnThePageReachTheFileAndTheKeyboard) {
-    ASSERT_NO_FATAL_FAILURE(WriteSettings());
+    ASSERT_NO_FATAL_FAILURE(WriteSettingsAndLibrary());
     ASSERT_TRUE(desktop_.StartKeyboard());
     ASSERT_TRUE(desktop_.StartConfigurator()) << Output();
     ASSERT_TRUE(ShowMacroKeysPage(desktop_));

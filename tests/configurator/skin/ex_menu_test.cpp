@@ -49,6 +49,16 @@ class ExMenuTest : public ::testing::Test {
     QAction *hidden_ = nullptr, *first_ = nullptr, *separator_ = nullptr, *inForce_ = nullptr;
 };
 
+TEST(ExMenu, WithoutAWidthItsItemsStillShow) {
+    test::ApplicationGuard guard;
+    CExMenu menu(SkinFont("Arial", 14, 400));
+    QAction* item = menu.AppendItem(10, "First");
+    menu.popup(QPoint(50, 50));
+    EXPECT_EQ(menu.actionGeometry(item).width(), CExMenu::kDefaultItemWidth);
+    EXPECT_GT(menu.sizeHint().width(), CExMenu::kDefaultItemWidth);
+    menu.close();
+}
+
 TEST_F(ExMenuTest, MeasuresItemsByTheirId) {
     EXPECT_EQ(menu_->MeasureItem(10), QSize(135, 20));
     EXPECT_EQ(menu_->MeasureItem(0), QSize(135, 5));
