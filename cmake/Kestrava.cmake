@@ -45,11 +45,40 @@ set(KESTRAVA_TEST_INCLUDE ${CMAKE_BINARY_DIR}/include/tests_only)
 file(MAKE_DIRECTORY ${KESTRAVA_TEST_INCLUDE})
 file(CREATE_LINK ${PROJECT_SOURCE_DIR}/tests ${KESTRAVA_TEST_INCLUDE}/tests SYMBOLIC)
 
-# kestrava_test(NAME DIR [LIBS ...])
-# One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case. A folder
-# without test files fails the configure step, so a misspelt folder cannot drop its tests quietly.
+# Test tiers, as CTest labels (ctest -L unit):
+#   unit         the test binary alone: no program of this project, no X, Wayland or bus server
+#                (stand-in commands such as a copy of sleep, and forks of itself, are allowed)
+#   integration  runs programs of this project or a private X, Wayland or bus server
+#   desktop      a user's path end to end: the real programs under Xvfb with a window manager
+#   packaging    the install rules and the package
+set(KESTRAVA_TEST_TIERS unit integration desktop packaging)
+
+function(kestrava_check_tier tier what)
+  if(NOT tier IN_LIST KESTRAVA_TEST_TIERS)
+    message(FATAL_ERROR "${what}: unknown test tier '${tier}' (tiers: ${KESTRAVA_TEST_TIERS})")
+  endif()
+endfunction()
+
+# kestrava_label_tests(TIER TESTS...)
+# For tests added with add_test.
+function(kestrava_label_tests tier)
+  kestrava_check_tier(${tier} "kestrava_label_tests(${ARGN})")
+  set_tests_properties(${ARGN} PROPERTIES LABELS ${tier})
+endfunction()
+
+# kestrava_test(NAME TIER DIR [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
+# One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case, its cases
+# labelled TIER. A tier keyword after the libraries moves the cases matching its GoogleTest
+# patterns ("Suite.*", "Suite.Case") to that tier, for a file that mixes kinds. A folder without
+# test files fails the configure step, so a misspelt folder cannot drop its tests quietly.
+# Each tier's target (tier_unit, ...) builds the binaries with cases of that tier.
 set_property(GLOBAL PROPERTY KESTRAVA_TEST_FILES "")
-function(kestrava_test name dir)
+foreach(tier IN LISTS KESTRAVA_TEST_TIERS)
+  add_custom_target(tier_${tier})
+endforeach()
+function(kestrava_test name tier dir)
+  kestrava_check_tier("${tier}" "kestrava_test(${name})")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "UNIT;INTEGRATION;DESKTOP")
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT sources)
     message(FATAL_ERROR "kestrava_test(${name}): no *_test.cpp in ${dir}")
@@ -57,13 +86,33 @@ function(kestrava_test name dir)
   set_property(GLOBAL APPEND PROPERTY KESTRAVA_TEST_FILES ${sources})
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${KESTRAVA_TEST_INCLUDE})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KESTRAVA_BIN_DIR="${KESTRAVA_BIN_DIR}"
     KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(moved "")
+  foreach(other unit integration desktop)
+    string(TOUPPER ${other} keyword)
+    if(arg_${keyword})
+      list(JOIN arg_${keyword} ":" patterns)
+      list(APPEND moved ${arg_${keyword}})
+      kestrava_discover_tests(${name} ${other} "${patterns}")
+    endif()
+  endforeach()
+  set(rest "")
+  if(moved)
+    list(JOIN moved ":" rest)
+    set(rest "-${rest}")
+  endif()
+  kestrava_discover_tests(${name} ${tier} "${rest}")
+endfunction()
+
+function(kestrava_discover_tests name tier filter)
+  add_dependencies(tier_${tier} ${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${tier})
 endfunction()
 
 # kestrava_check_tests_registered(ROOT)
