@@ -2,6 +2,7 @@
 // 32 macro entries of each profile filled.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,45 @@ void BM_SaveAllSettings(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(SaveAllSettings(*record, folder.Folder()));
 }
 BENCHMARK(BM_SaveAllSettings)->Unit(benchmark::kMillisecond);
+
+// The costliest files a reader still accepts: 16 MB in the most lines allowed, each line a
+// section whose name is widened, or every unit widened to UTF-16.
+std::string LargestAcceptedFile(int shape) {
+    const std::size_t length = kMaxIniFileBytes / kMaxIniLines;
+    std::string line;
+    switch (shape) {
+        case 0:  // section headers, every name stored
+            line = "[" + std::string(length - 4, 'x') + "]\r\n";
+            break;
+        case 1:  // UTF-8 text: one character outside ASCII makes every line wide
+            line = "k=\xC3\xA9" + std::string(length - 6, 'x') + "\n";
+            break;
+        default:  // line ends only, the most lines a file may have
+            line = "\n";
+            break;
+    }
+    std::string bytes;
+    bytes.reserve(line.size() * kMaxIniLines);
+    for (std::size_t i = 0; i < kMaxIniLines; ++i) bytes += line;
+    return bytes;
+}
+
+void BM_LoadLargestAcceptedFile(benchmark::State& state) {
+    SettingsFolder folder;
+    const std::filesystem::path path = folder.Folder() + "config.ini";
+    {
+        const std::string bytes = LargestAcceptedFile(static_cast<int>(state.range(0)));
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    for (auto _ : state) {
+        const IniDocument document = IniDocument::Load(path);
+        if (document.LoadState() != IniLoadState::Loaded) state.SkipWithError("refused");
+        benchmark::DoNotOptimize(document.GetInt("Setting", "CurrentProfile", -1));
+    }
+}
+BENCHMARK(BM_LoadLargestAcceptedFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "settings/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -167,14 +168,15 @@ IniEncoding DetectIniEncoding(std::string_view bytes) {
     return IsValidUtf8(bytes) ? IniEncoding::Utf8 : IniEncoding::Ansi;
 }
 
-DecodedIniText DecodeIniBytes(std::string_view bytes, int codePage) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
-        return {DecodeUtf16Le(bytes.substr(2)), IniEncoding::Utf16Le};
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return {Utf8ToUtf16(bytes.substr(3)), IniEncoding::Utf8Bom};
-    if (IsAscii(bytes)) return {DecodeEightBit(bytes, codePage), IniEncoding::Ascii};
-    if (IsValidUtf8(bytes)) return {Utf8ToUtf16(bytes), IniEncoding::Utf8};
-    return {DecodeEightBit(bytes, codePage), IniEncoding::Ansi};
+std::string_view WithoutByteOrderMark(std::string_view bytes, IniEncoding encoding) {
+    return bytes.substr(std::min(bytes.size(), IniByteOrderMark(encoding).size()));
+}
+
+std::u16string DecodeWideLine(std::string_view line, IniEncoding encoding) {
+    if (encoding == IniEncoding::Utf16Le) return DecodeUtf16Le(line);
+    std::u16string text = Utf8ToUtf16(line);
+    text.shrink_to_fit();  // room was made for a unit a byte; kept for the file's whole life
+    return text;
 }
 
 bool FitsEncoding(std::u16string_view text, IniEncoding encoding, int codePage) {

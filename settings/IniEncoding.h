@@ -8,15 +8,14 @@
 
 namespace kestrava {
 
-struct DecodedIniText {
-    std::u16string text;
-    IniEncoding encoding = IniEncoding::Ascii;
-};
-
 // BOM FF FE: UTF-16LE; BOM EF BB BF: UTF-8; no BOM: ASCII when every byte is, UTF-8 when the
 // bytes are valid UTF-8, else 8-bit text in the Windows code page given (Ansi).
-DecodedIniText DecodeIniBytes(std::string_view bytes, int codePage);
 IniEncoding DetectIniEncoding(std::string_view bytes);
+// The text after the byte order mark of a file in that encoding.
+std::string_view WithoutByteOrderMark(std::string_view bytes, IniEncoding encoding);
+// One line of a UTF-8 or UTF-16LE file (BOM and line end removed), decoded on its own: the lines
+// of a file are decoded one at a time, so its whole text is never held beside them.
+std::u16string DecodeWideLine(std::string_view line, IniEncoding encoding);
 // 8-bit text (ASCII or the code page), for decoding a file line by line.
 std::u16string DecodeEightBit(std::string_view bytes, int codePage);
 

@@ -1,5 +1,6 @@
 #include "settings/IniFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -168,6 +169,7 @@ LineShape<Char> ShapeOf(std::basic_string_view<Char> whole) {
         shape.name = TrimUnits(trimmed.substr(0, equals));
         shape.value = TrimUnits(trimmed.substr(equals + 1));
     }
+    if (shape.name.size() > kMaxIniNameUnits) return {};
     return shape;
 }
 
@@ -223,48 +225,99 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     return Parse(bytes, UserCodePage());
 }
 
+template <typename Char>
+std::size_t LineCount(std::basic_string_view<Char> text) {
+    const auto ends = static_cast<std::size_t>(std::count(text.begin(), text.end(), Char('\n')));
+    return ends + (!text.empty() && text.back() != Char('\n') ? 1 : 0);
+}
+
+// The lines of UTF-16LE text as bytes, split at LF units; a CR unit before it belongs to the
+// line end, an odd last byte to no line.
+template <typename Take>
+void ForEachUtf16Line(std::string_view rest, Take take) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 < rest.size(); i += 2) {
+        if (rest[i] != '\n' || rest[i + 1] != '\0') continue;
+        std::string_view line = rest.substr(start, i - start);
+        if (line.size() >= 2 && line.substr(line.size() - 2) == std::string_view("\r\0", 2))
+            line.remove_suffix(2);
+        take(line);
+        start = i + 2;
+    }
+    if (rest.size() - start >= 2) take(rest.substr(start));
+}
+
+std::size_t Utf16LineCount(std::string_view text) {
+    std::size_t count = 0;
+    ForEachUtf16Line(text, [&](std::string_view) { ++count; });
+    return count;
+}
+
+std::string TooManyLines() {
+    return "more than " + std::to_string(kMaxIniLines) + " lines";
+}
+
+IniDocument IniDocument::Refused(std::string why) {
+    IniDocument doc;
+    doc.loadState_ = IniLoadState::Unreadable;
+    doc.refusal_ = std::move(why);
+    return doc;
+}
+
 IniDocument IniDocument::Parse(std::string_view bytes, int codePage) {
     IniDocument doc;
     doc.loadState_ = IniLoadState::Loaded;
     doc.codePage_ = codePage;
     doc.encoding_ = DetectIniEncoding(bytes);
     if (doc.encoding_ == IniEncoding::Ascii || doc.encoding_ == IniEncoding::Ansi) {
+        const std::size_t lines = LineCount(bytes);
+        if (lines > kMaxIniLines) return Refused(TooManyLines());
+        doc.lines_.reserve(lines);
         ForEachLine(bytes,
                     [&](std::string_view text) { doc.lines_.push_back(ParseNarrowLine(text, codePage)); });
         return doc;
     }
-    const DecodedIniText decoded = DecodeIniBytes(bytes, codePage);
-    ForEachLine(std::u16string_view(decoded.text),
-                [&](std::u16string_view text) { doc.lines_.push_back(ParseLine(std::u16string(text))); });
+    const std::string_view text = WithoutByteOrderMark(bytes, doc.encoding_);
+    const bool utf16 = doc.encoding_ == IniEncoding::Utf16Le;
+    const std::size_t lines = utf16 ? Utf16LineCount(text) : LineCount(text);
+    if (lines > kMaxIniLines) return Refused(TooManyLines());
+    doc.lines_.reserve(lines);
+    auto take = [&](std::string_view line) { doc.lines_.push_back(ParseLine(DecodeWideLine(line, doc.encoding_))); };
+    if (utf16)
+        ForEachUtf16Line(text, take);
+    else
+        ForEachLine(text, take);
     return doc;
 }
 
 IniDocument IniDocument::Load(const std::filesystem::path& path) {
-    IniDocument doc;
+    std::string bytes;
+    return Load(path, bytes);
+}
+
+IniDocument IniDocument::Load(const std::filesystem::path& path, std::string& bytesRead) {
+    bytesRead.clear();
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        doc.loadState_ = error ? IniLoadState::Unreadable : IniLoadState::Missing;
-        return doc;
+        if (!error) return IniDocument();
+        return Refused("cannot be looked at");
     }
     // Only regular files: opening a pipe or device could block or never end.
     const bool regular = std::filesystem::is_regular_file(path, error);
     const auto size = regular ? std::filesystem::file_size(path, error) : 0;
-    if (!regular || error || size > kMaxIniFileBytes) {
-        doc.loadState_ = IniLoadState::Unreadable;
-        return doc;
-    }
+    if (!regular || error) return Refused("not a regular file");
+    if (size > kMaxIniFileBytes) return Refused("larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        doc.loadState_ = IniLoadState::Unreadable;
-        return doc;
-    }
-    auto bytes = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-    in.read(bytes.get(), static_cast<std::streamsize>(size));
+    if (!in) return Refused("cannot be opened");
+    // Never more than the size looked at: a file that grows meanwhile is read no further.
+    bytesRead.resize(static_cast<std::size_t>(size));
+    in.read(bytesRead.data(), static_cast<std::streamsize>(size));
     if (in.bad()) {
-        doc.loadState_ = IniLoadState::Unreadable;
-        return doc;
+        bytesRead.clear();
+        return Refused("cannot be read");
     }
-    return Parse(std::string_view(bytes.get(), static_cast<std::size_t>(in.gcount())));
+    bytesRead.resize(static_cast<std::size_t>(in.gcount()));
+    return Parse(bytesRead);
 }
 
 std::size_t IniDocument::FindSection(std::u16string_view name) const {
@@ -429,12 +482,26 @@ bool IniDocument::Save(const std::filesystem::path& path) const {
     return SaveInto(set, path) && set.Commit();
 }
 
+std::string IniDocument::WhyUnreadable(std::string_view serialized) const {
+    if (serialized.size() > kMaxIniFileBytes)
+        return "it would be larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MiB";
+    if (lines_.size() > kMaxIniLines) return "it would have " + TooManyLines();
+    return {};
+}
+
 bool IniDocument::SaveInto(AtomicFileSet& set, const std::filesystem::path& path) const {
     if (loadState_ == IniLoadState::Unreadable) {
-        DebugOut("not saved over " + path.string() + ": it could not be read\n");
+        DebugOut("not saved over " + path.string() + ": it could not be read (" + refusal_ + ")\n");
         return false;
     }
-    return set.Add(path, Serialize());
+    // A file the readers refuse would lose the settings at the next start, and every later
+    // save would refuse to replace it.
+    const std::string bytes = Serialize();
+    if (const std::string why = WhyUnreadable(bytes); !why.empty()) {
+        DebugOut("not saved to " + path.string() + ": " + why + ", too much to be read back\n");
+        return false;
+    }
+    return set.Add(path, bytes);
 }
 
 }  // namespace kestrava

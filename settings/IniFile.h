@@ -26,6 +26,12 @@ enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
 // Limits on what is taken from a file.
 constexpr std::size_t kMaxIniFileBytes = 16u << 20;  // larger files are not read (nor overwritten)
 constexpr std::size_t kMaxIniLineUnits = 1u << 17;   // longer lines are kept but never matched
+// Each name is kept widened beside its line; no name looked up comes near this, so lines with
+// longer section or key names are kept but never matched either.
+constexpr std::size_t kMaxIniNameUnits = 256;
+// Far above the 1002 lines of a full macro library; every line costs memory and every lookup
+// walks the lines, so a file of more lines is not read (nor overwritten).
+constexpr std::size_t kMaxIniLines = 16384;
 constexpr std::size_t kIniTextBufferUnits = 8192;    // a text read gives at most 8191 units
 
 enum class IniLoadState { Missing, Loaded, Unreadable };
@@ -40,11 +46,15 @@ class IniDocument {
     // A missing file gives an empty document; an unreadable or oversized one an empty
     // document that refuses to be saved over the file.
     static IniDocument Load(const std::filesystem::path& path);
+    // The same, keeping the bytes read, so they can be stored without reading the file again.
+    static IniDocument Load(const std::filesystem::path& path, std::string& bytesRead);
     // 8-bit text is taken in the user's code page, or the one given.
     static IniDocument Parse(std::string_view bytes);
     static IniDocument Parse(std::string_view bytes, int codePage);
 
     IniLoadState LoadState() const { return loadState_; }
+    // Why an unreadable file was refused ("more than 16384 lines"); empty otherwise.
+    const std::string& Refusal() const { return refusal_; }
     IniEncoding Encoding() const { return encoding_; }
 
     // Lookups. Names are UTF-8; they are trimmed and compared ignoring case.
@@ -78,6 +88,7 @@ class IniDocument {
     // The bytes a save writes: the file's own encoding where every text fits it, else
     // UTF-16LE with BOM; CR LF after every line.
     std::string Serialize() const;
+
     IniEncoding EncodingForSave() const;
     // Atomic replace of path; false when nothing was written.
     bool Save(const std::filesystem::path& path) const;
@@ -115,6 +126,10 @@ class IniDocument {
     IniEncoding encoding_ = IniEncoding::Ascii;
     int codePage_ = 1252;  // of 8-bit text (Ansi)
     IniLoadState loadState_ = IniLoadState::Missing;
+    std::string refusal_;
+    static IniDocument Refused(std::string why);
+    // Why the bytes a save would write could not be read back; empty when they can.
+    std::string WhyUnreadable(std::string_view serialized) const;
 };
 
 // The private-profile struct form: each byte as two upper-case hex digits, then the checksum

@@ -175,7 +175,7 @@ std::vector<std::string> CheckFile(const std::filesystem::path& path, FileCheck 
         case IniLoadState::Missing:
             return {path.string() + ": " + whenMissing};
         case IniLoadState::Unreadable:
-            return {path.string() + ": cannot be read"};
+            return {path.string() + ": cannot be read: " + file.Refusal()};
         case IniLoadState::Loaded:
             break;
     }

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kPanelCount = 4;
 constexpr int kOwnSettingsFileText = 1410;
+constexpr int kExportFailedText = 1700;
 
 struct ButtonSpec {
     int key;      // "BUTTONPOS" key
@@ -377,7 +378,8 @@ void CVarnelDlg::OnExport() {
         QMessageBox::information(this, QString(), ProgramStringTable().Text(kOwnSettingsFileText));
         return;
     }
-    settings_->ExportProfile(chosen.toStdString());
+    if (!settings_->ExportProfile(chosen.toStdString()))
+        QMessageBox::information(this, QString(), ProgramStringTable().Text(kExportFailedText));
 }
 
 bool CVarnelDlg::MonitorWindowExists() {

@@ -3,12 +3,14 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/SharedSettingsBlock.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/FreshFile.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsFiles.h"
 #include "settings/TextCase.h"
@@ -45,10 +47,8 @@ std::u16string TitleOf(const std::filesystem::path& path) {
     return Utf8ToUtf16(path.stem().string());
 }
 
-void CopyReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) DebugOut("copy failed: " + to.string());
+void StoreCopy(std::string_view bytes, const std::filesystem::path& to) {
+    if (!WriteFileAtomically(to, bytes)) DebugOut("copy failed: " + to.string() + "\n");
 }
 
 }  // namespace
@@ -177,16 +177,22 @@ bool ConfiguratorSettings::ExportProfile(const std::filesystem::path& chosen) {
         DebugOut("export: not replacing the settings file " + chosen.string() + "\n");
         return false;
     }
-    std::error_code error;
-    std::filesystem::remove(chosen, error);
-    WriteProfileFile(CurrentProfileBlock(), chosen);
+    IniDocument file;
+    WriteProfileFile(CurrentProfileBlock(), file);
+    const std::string bytes = file.Serialize();
+    // The chosen folder may be shared: a fixed temporary name there could be another user's file.
+    if (!ReplaceThroughFreshTemporary(chosen, bytes)) {
+        DebugOut("export: cannot write " + chosen.string() + "\n");
+        return false;
+    }
     const std::u16string title = TitleOf(chosen);
     RecordExportName(working_->CurrentProfile + 1, title, folder_);
     const std::filesystem::path copy = ConfigFolderPath(folder_) / (chosen.stem().string() + ".gkp");
+    std::error_code error;
     if (IsOwnSettingsFile(copy))
         DebugOut("export: no copy over the settings file " + copy.string() + "\n");
     else if (!std::filesystem::equivalent(chosen, copy, error))
-        CopyReplacing(chosen, copy);
+        StoreCopy(bytes, copy);
     return true;
 }
 
@@ -194,9 +200,11 @@ bool ConfiguratorSettings::ImportProfile(const std::filesystem::path& chosen) {
     if (chosen.empty()) return false;
     // Read the chosen file itself: a failed copy must not leave the profile with the values of
     // a missing file.
-    const IniDocument file = IniDocument::Load(chosen);
+    std::string bytes;
+    const IniDocument file = IniDocument::Load(chosen, bytes);
     if (file.LoadState() != IniLoadState::Loaded) return false;
-    CopyReplacing(chosen, std::filesystem::path(folder_) / (chosen.stem().string() + ".gkp"));
+    // The bytes read, not the file again: it may have changed or grown since.
+    StoreCopy(bytes, std::filesystem::path(folder_) / (chosen.stem().string() + ".gkp"));
 
     ProfileBlock& profile = CurrentProfileBlock();
     ReadProfileFile(profile, file);

@@ -18,15 +18,45 @@ std::string Env(const char* name) {
     return value ? value : "";
 }
 
+// Empty when no other user can rename or replace what the folder holds; else why not.
+std::string ParentRefusal(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string parent = slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st {};
+    if (slash == std::string::npos || stat(parent.c_str(), &st) != 0) return {};
+    if (st.st_uid != getuid() && st.st_uid != 0) return parent + " belongs to another user";
+    const bool othersWrite = (st.st_mode & 0022) != 0;
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (othersWrite && !sticky) return parent + " lets other users move what it holds";
+    return {};
+}
+
 // Empty when the folder exists or was made and is this user's alone; else why not.
 std::string MakePrivateFolder(const std::string& path) {
     if (path.size() > kMaxFolderLength) return path + " is too long for a socket address";
+    if (const std::string refused = ParentRefusal(path); !refused.empty()) return refused;
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return path + " cannot be made";
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return path + " is not a folder";
     if (st.st_uid != getuid()) return path + " belongs to another user";
     if ((st.st_mode & 0077) != 0) return path + " may be used by other users";
     return {};
+}
+
+std::string CacheFolderPlace(const RuntimePlaces& places) {
+    return places.cacheDir.empty() ? "" : places.cacheDir + "/kestrava-runtime";
+}
+
+std::string TempFolderPlace(const RuntimePlaces& places) {
+    return places.tempDir.empty() ? "" : places.tempDir + "/kestrava-" + std::to_string(getuid());
+}
+
+// Decided by the environment alone, never by what exists.
+std::string ThePlace(const RuntimePlaces& places) {
+    if (!places.runtimeDir.empty()) return places.runtimeDir + "/kestrava";
+    const std::string cache = CacheFolderPlace(places);
+    if (!cache.empty() && cache.size() <= kMaxFolderLength) return cache;
+    return TempFolderPlace(places);
 }
 
 }  // namespace
@@ -43,31 +73,15 @@ RuntimePlaces RuntimePlacesFromEnvironment() {
 
 RuntimeFolderChoice ChooseRuntimeFolder(const RuntimePlaces& places) {
     RuntimeFolderChoice choice;
-    const std::string first = !places.runtimeDir.empty() ? places.runtimeDir + "/kestrava"
-                              : !places.tempDir.empty()
-                                  ? places.tempDir + "/kestrava-" + std::to_string(getuid())
-                                  : "";
-    if (!first.empty()) {
-        choice.refusal = MakePrivateFolder(first);
-        if (choice.refusal.empty()) {
-            choice.folder = first;
-            return choice;
-        }
-    }
-    // Only the user can make folders in their own cache folder, so nobody can take this one first.
-    if (places.cacheDir.empty()) {
-        choice.refusal +=
-            (choice.refusal.empty() ? "" : "; ") + std::string("no cache folder (HOME is not set)");
+    const std::string place = ThePlace(places);
+    if (place.empty()) {
+        choice.refusal = "no runtime, cache or temporary folder is known";
         return choice;
     }
-    mkdir(places.cacheDir.c_str(), 0700);  // a missing cache folder is made as the desktop would
-    const std::string fallback = places.cacheDir + "/kestrava-runtime";
-    const std::string refused = MakePrivateFolder(fallback);
-    if (refused.empty()) {
-        choice.folder = fallback;
-    } else {
-        choice.refusal += (choice.refusal.empty() ? "" : "; ") + refused;
-    }
+    // A missing cache folder is made as the desktop would.
+    if (place == CacheFolderPlace(places)) mkdir(places.cacheDir.c_str(), 0700);
+    choice.refusal = MakePrivateFolder(place);
+    if (choice.refusal.empty()) choice.folder = place;
     return choice;
 }
 

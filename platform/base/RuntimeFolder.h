@@ -18,16 +18,19 @@ RuntimePlaces RuntimePlacesFromEnvironment();
 
 struct RuntimeFolderChoice {
     std::string folder;   // empty when no private folder can be had
-    std::string refusal;  // why a place was refused; the doctor shows it
+    std::string refusal;  // why the place was refused; the doctor shows it
 };
 
-// $XDG_RUNTIME_DIR/kestrava, or without XDG_RUNTIME_DIR the temporary folder's kestrava-<uid>.
-// When that one is refused (another user made it first, it is a link, or others may write it),
-// <cache>/kestrava-runtime, which no other user can make before us. Created with mode 0700.
+// The one place for this environment, whatever other users do: $XDG_RUNTIME_DIR/kestrava; without
+// XDG_RUNTIME_DIR, <cache>/kestrava-runtime, which no other user can make, move or take first;
+// the temporary folder's kestrava-<uid> only when no cache folder is known or its path is too long
+// for a socket address. Never another place when this one is refused: a choice that followed
+// what others made would let them split the programs between two folders. Created with mode 0700.
 RuntimeFolderChoice ChooseRuntimeFolder(const RuntimePlaces& places);
 
-// ChooseRuntimeFolder(RuntimePlacesFromEnvironment()).folder; empty when no folder is private,
-// so nobody can plant or read our endpoints.
+// ChooseRuntimeFolder(RuntimePlacesFromEnvironment()).folder, the same for every program and
+// call of one environment; empty when the folder is not private, so nobody can plant or read
+// our endpoints and locks.
 std::string RuntimeFolder();
 
 }  // namespace kestrava

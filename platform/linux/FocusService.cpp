@@ -4,6 +4,8 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
 
@@ -14,11 +16,15 @@ constexpr char kScriptResource[] = ":/kestrava/kestrava-foreground.js";
 constexpr char kScriptPlugin[] = "kestrava-foreground";
 constexpr int kCallTimeoutMs = 2000;
 
-QDBusMessage CallKWin(QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
+QDBusMessage KWinCall(const char* method, const QVariantList& arguments = {}) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kKWinService, "/Scripting", "org.kde.kwin.Scripting", method);
     call.setArguments(arguments);
-    return bus.call(call, QDBus::Block, kCallTimeoutMs);
+    return call;
+}
+
+QDBusMessage CallKWin(QDBusConnection& bus, const char* method, const QVariantList& arguments = {}) {
+    return bus.call(KWinCall(method, arguments), QDBus::Block, kCallTimeoutMs);
 }
 
 }  // namespace
@@ -88,24 +94,44 @@ KWinFocus::~KWinFocus() {
     QFile::remove(scriptPath_);
 }
 
+// Each step waits for KWin's answer without blocking the monitor: whoever owns the name may
+// never answer.
 void KWinFocus::LoadScript() {
     loaded_ = false;
+    const int attempt = ++attempt_;
     if (!Registered()) return;
     QFile::remove(scriptPath_);
     if (!QDir().mkpath(QFileInfo(scriptPath_).path()) || !QFile::copy(kScriptResource, scriptPath_)) {
         DebugOut("ForegroundProgram: cannot write the KWin script to " + scriptPath_.toStdString() + "\n");
         return;
     }
-    CallKWin(bus_, "unloadScript", {QString(kScriptPlugin)});  // left behind by a monitor that did not quit
-    const QDBusMessage id = CallKWin(bus_, "loadScript", {scriptPath_, QString(kScriptPlugin)});
+    // One left behind by a monitor that did not quit goes first.
+    WhenAnswered(KWinCall("unloadScript", {QString(kScriptPlugin)}), attempt, [this, attempt](const QDBusMessage&) {
+        WhenAnswered(KWinCall("loadScript", {scriptPath_, QString(kScriptPlugin)}), attempt,
+                     [this](const QDBusMessage& id) { ScriptLoadAnswered(id); });
+    });
+}
+
+void KWinFocus::ScriptLoadAnswered(const QDBusMessage& id) {
     if (id.type() != QDBusMessage::ReplyMessage || id.arguments().value(0).toInt() < 0) {
         DebugOut("ForegroundProgram: KWin did not load the script that reports the window in front (" +
                  id.errorMessage().toStdString() + "); only X11 programs can be told\n");
         return;
     }
-    CallKWin(bus_, "start");
+    bus_.asyncCall(KWinCall("start"));
     loaded_ = true;
     DebugOut("ForegroundProgram: KWin runs the script that reports the window in front\n");
+}
+
+// An answer to an attempt that a newer one (KWin restarted meanwhile) replaced is dropped.
+void KWinFocus::WhenAnswered(const QDBusMessage& call, int attempt,
+                             std::function<void(const QDBusMessage&)> then) {
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, attempt, then = std::move(then)](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                if (attempt == attempt_) then(done->reply());
+            });
 }
 
 }  // namespace kestrava

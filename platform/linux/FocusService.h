@@ -6,6 +6,8 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVirtualObject>
 
+#include <functional>
+
 #include "platform/linux/FocusSource.h"
 
 namespace kestrava {
@@ -50,9 +52,12 @@ class KWinFocus final : public FocusService {
 
   private:
     void LoadScript();
+    void ScriptLoadAnswered(const QDBusMessage& id);
+    void WhenAnswered(const QDBusMessage& call, int attempt, std::function<void(const QDBusMessage&)> then);
 
     QString scriptPath_;
     bool loaded_ = false;
+    int attempt_ = 0;
 };
 
 }  // namespace kestrava

@@ -11,13 +11,18 @@ namespace {
 
 constexpr int kRetryMs = 3000;
 constexpr qsizetype kLongestLine = 1 << 16;
+// The active window's description is a few hundred bytes; no answer needs more.
+constexpr qsizetype kLongestAnswer = 1 << 16;
 
 }  // namespace
 
 QString HyprlandSocketFolder(const QString& runtimeFolder, const QString& instanceSignature) {
-    const QString current = runtimeFolder + "/hypr/" + instanceSignature;
-    if (!runtimeFolder.isEmpty() && QFileInfo::exists(current + "/.socket2.sock")) return current;
-    return "/tmp/hypr/" + instanceSignature;
+    // Only the user's own runtime folder: the old place under /tmp is open to every user, who
+    // could then pick the keyboard's profile. The signature is one name, never a path.
+    const bool plainName = !instanceSignature.isEmpty() && !instanceSignature.contains('/') &&
+                           instanceSignature != "." && instanceSignature != "..";
+    if (runtimeFolder.isEmpty() || !plainName) return {};
+    return runtimeFolder + "/hypr/" + instanceSignature;
 }
 
 HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent)
@@ -27,7 +32,7 @@ HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent)
     connect(&retry_, &QTimer::timeout, this, &HyprlandFocus::Connect);
     connect(&events_, &UnixStream::readyRead, this, &HyprlandFocus::ReadEvents);
     connect(&events_, &UnixStream::closed, this, &HyprlandFocus::Gone);
-    connect(&request_, &UnixStream::readyRead, this, [this] { answer_ += request_.ReadAll(); });
+    connect(&request_, &UnixStream::readyRead, this, &HyprlandFocus::TakeAnswer);
     // The request socket answers once and closes: the whole answer is there when it closes.
     connect(&request_, &UnixStream::closed, this, &HyprlandFocus::ReadAnswer);
     Connect();
@@ -35,7 +40,8 @@ HyprlandFocus::HyprlandFocus(const QString& socketFolder, QObject* parent)
 
 void HyprlandFocus::Connect() {
     eventBuffer_.clear();
-    if (!events_.Connect(folder_ + "/.socket2.sock")) {
+    // Tried again and again: Hyprland may start, or make its sockets, after the monitor.
+    if (folder_.isEmpty() || !events_.Connect(folder_ + "/.socket2.sock")) {
         Gone();
         return;
     }
@@ -61,6 +67,15 @@ void HyprlandFocus::AskActiveWindow() {
     answer_.clear();
     if (!request_.Connect(folder_ + "/.socket.sock")) return;
     request_.Write("j/activewindow");
+}
+
+void HyprlandFocus::TakeAnswer() {
+    answer_ += request_.ReadAll();
+    if (answer_.size() <= kLongestAnswer) return;
+    DebugOut("ForegroundProgram: Hyprland's answer is too long; dropped\n");
+    request_.Close();
+    answer_.clear();
+    askAgain_ = false;
 }
 
 void HyprlandFocus::ReadAnswer() {

@@ -10,8 +10,8 @@
 
 namespace kestrava {
 
-// The folder holding the instance's two sockets: under the runtime folder since Hyprland 0.40,
-// under /tmp before.
+// The folder holding the instance's two sockets in the user's runtime folder (Hyprland 0.40 and
+// later); empty when there is no runtime folder or the signature is not a plain name.
 QString HyprlandSocketFolder(const QString& runtimeFolder, const QString& instanceSignature);
 
 class HyprlandFocus final : public FocusSource {
@@ -23,6 +23,7 @@ class HyprlandFocus final : public FocusSource {
     void Connect();
     void ReadEvents();
     void AskActiveWindow();
+    void TakeAnswer();
     void ReadAnswer();
     void Gone();
 

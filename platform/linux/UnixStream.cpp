@@ -7,7 +7,23 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/base/DebugOut.h"
+
 namespace kestrava {
+namespace {
+
+// Read in pieces of at most this much: a peer that never stops sending cannot hold the event loop
+// nor grow what waits to be handled without bound.
+constexpr qsizetype kMostUnhandled = 1 << 20;
+
+// A socket in a folder another user could write may be theirs.
+bool PeerIsThisUser(int fd) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+}
+
+}  // namespace
 
 UnixStream::~UnixStream() {
     Close();
@@ -23,6 +39,11 @@ bool UnixStream::Connect(const QString& path) {
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return false;
     if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        Close();
+        return false;
+    }
+    if (!PeerIsThisUser(fd_)) {
+        DebugOut("UnixStream: " + name.toStdString() + " is served by another user; not used\n");
         Close();
         return false;
     }
@@ -59,7 +80,7 @@ void UnixStream::Close() {
 
 void UnixStream::ReadSome() {
     char buffer[16384];
-    for (;;) {
+    while (received_.size() < kMostUnhandled) {
         const ssize_t got = recv(fd_, buffer, sizeof(buffer), 0);
         if (got > 0) {
             received_.append(buffer, got);
@@ -71,6 +92,7 @@ void UnixStream::ReadSome() {
         if (ended && fd_ >= 0) Broken();
         return;
     }
+    emit readyRead();  // the rest when the loop comes back
 }
 
 void UnixStream::Broken() {

@@ -17,7 +17,8 @@ class UnixStream final : public QObject {
     using QObject::QObject;
     ~UnixStream() override;
 
-    // Connects at once (a Unix socket accepts or refuses immediately); false when nobody listens.
+    // Connects at once (a Unix socket accepts or refuses immediately); false when nobody listens
+    // or the listener is another user's process. Received bytes come in pieces of at most 1 MiB.
     bool Connect(const QString& path);
     bool IsOpen() const { return fd_ >= 0; }
     // Small messages only; a write that cannot be done at once closes the stream.

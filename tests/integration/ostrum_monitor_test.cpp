@@ -145,6 +145,48 @@ TEST_F(OstrumWithoutRuntimeFolder, NoPrivateFolderAtAllEndsTheMonitorPointingAtT
     EXPECT_TRUE(QString::fromLocal8Bit(monitor.readAllStandardError()).contains("Run kestrava-doctor"));
 }
 
+// Another local user (uid 65534) shares the temporary folder, as on any multi-user machine.
+class OstrumBesideAnotherUser : public OstrumHarness {
+  protected:
+    void SetUp() override {
+        OstrumHarness::SetUp();
+        if (getuid() != 0) GTEST_SKIP() << "acting as a second user needs root (setpriv to uid 65534)";
+        if (QStandardPaths::findExecutable("setpriv").isEmpty()) GTEST_SKIP() << "setpriv is not installed";
+        char pattern[] = "/tmp/kestrava-shared.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        shared_ = QString::fromLocal8Bit(pattern);
+        ASSERT_EQ(chmod(pattern, 01777), 0);  // like /tmp: everyone makes, nobody moves another's
+        env_.remove("XDG_RUNTIME_DIR");
+        env_.insert("TMPDIR", shared_);
+        env_.insert("XDG_CACHE_HOME", root_ + "/cache");
+    }
+    void TearDown() override {
+        OstrumHarness::TearDown();
+        if (!shared_.isEmpty()) QDir(shared_).removeRecursively();
+    }
+    int AsOtherUser(const QStringList& command) {
+        return QProcess::execute("setpriv",
+                                 QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command);
+    }
+    QString shared_;
+};
+
+TEST_F(OstrumBesideAnotherUser, MonitorsDoNotMultiplyWhateverTheOtherUserMakesOrRemoves) {
+    const QString theirs = shared_ + "/kestrava-" + QString::number(getuid());
+    ASSERT_EQ(AsOtherUser({"mkdir", "-m", "1777", theirs}), 0);
+    QProcess& first = Start(Bin("Ostrum"), {"--device", "virtual"});
+    const QDir firstFolder(root_ + "/cache/kestrava-runtime");
+    ASSERT_TRUE(WaitFor([&] { return !firstFolder.entryList({"msg-*"}, QDir::System).isEmpty(); }))
+        << "the first monitor opens no mailbox";
+
+    ASSERT_EQ(AsOtherUser({"rmdir", theirs}), 0);
+    QProcess& second = Start(Bin("Ostrum"), {"--device", "virtual"});
+    EXPECT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000))
+        << "a second monitor runs beside the first";
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_FALSE(QFileInfo::exists(theirs)) << "nothing of ours in the shared folder";
+}
+
 TEST_F(OstrumMonitor, ApplyWritesAllFourProfilesAndTellsTheConfigurator) {
     SaveSettings(DistinctProfiles(), config_);
     StartKeyboard();

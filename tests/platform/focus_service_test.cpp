@@ -11,7 +11,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -128,7 +130,7 @@ QByteArray ShippedKWinScript() {
 
 TEST_F(FocusServiceTest, KWinRunsTheShippedScriptUntilTheMonitorQuits) {
     WatchKWin();
-    EXPECT_TRUE(kwin_->ScriptLoaded());
+    ASSERT_TRUE(test::WaitFor([&] { return kwin_->ScriptLoaded() && scripting_.Calls().size() == 3; }));
     EXPECT_EQ(scripting_.Calls(),
               QStringList({"unloadScript kestrava-foreground", "loadScript kestrava-foreground", "start"}));
     EXPECT_FALSE(ShippedKWinScript().isEmpty());
@@ -173,14 +175,34 @@ TEST_F(FocusServiceTest, ScriptRefusedIsSaidAndLeavesX11) {
     SetDebugSink([&](std::string_view line) { lines += line; });
     scripting_.answerId = -1;
     WatchKWin();
+    test::WaitFor([&] { return lines.find("KWin did not load the script") != std::string::npos; });
     SetDebugSink(nullptr);
     EXPECT_FALSE(kwin_->ScriptLoaded());
     EXPECT_NE(lines.find("KWin did not load the script"), std::string::npos) << lines;
     EXPECT_FALSE(watch_->Answering());
 }
 
+// Whoever owns KWin's name may never answer: the monitor waits for the answers in its event loop.
+TEST_F(FocusServiceTest, AKWinThatDoesNotAnswerNeverHoldsTheMonitor) {
+    constexpr qint64 kOneBlockingCallMs = 2000;  // what a single waiting call would have cost
+    QSemaphore answering;
+    QMetaObject::invokeMethod(&scripting_, [&answering] { answering.acquire(); }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    WatchKWin();
+    const qint64 took = clock.elapsed();
+    const bool loadedAtOnce = kwin_->ScriptLoaded();
+    answering.release();
+    EXPECT_LT(took, kOneBlockingCallMs);
+    EXPECT_FALSE(loadedAtOnce);
+    ASSERT_TRUE(test::WaitFor([&] { return kwin_->ScriptLoaded(); })) << "the late answers still count";
+    EXPECT_EQ(scripting_.Calls().mid(0, 2),
+              QStringList({"unloadScript kestrava-foreground", "loadScript kestrava-foreground"}));
+}
+
 TEST_F(FocusServiceTest, KWinRestartedLosesTheAnswerAndGetsTheScriptAgain) {
     WatchKWin();
+    ASSERT_TRUE(test::WaitFor([&] { return kwin_->ScriptLoaded(); }));
     ASSERT_TRUE(Activate(*desktop_, static_cast<int>(getpid())));
     ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == getpid(); }));
     int changes = 0;
@@ -193,7 +215,7 @@ TEST_F(FocusServiceTest, KWinRestartedLosesTheAnswerAndGetsTheScriptAgain) {
     ASSERT_TRUE(desktop_->registerService(kKWinService));
     ASSERT_TRUE(test::WaitFor(
         [&] { return scripting_.Calls().count("loadScript kestrava-foreground") > loadsBefore; }));
-    EXPECT_TRUE(kwin_->ScriptLoaded());
+    EXPECT_TRUE(test::WaitFor([&] { return kwin_->ScriptLoaded(); }));
 }
 
 TEST_F(FocusServiceTest, GnomeShellExtensionCallsTheSameService) {

@@ -2,6 +2,7 @@
 
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
+#include "platform/linux/UnixStream.h"
 #include "tests/platform/PlatformTestSupport.h"
 #include "tests/support/SwaySession.h"
 
@@ -16,6 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstring>
 #include <memory>
 
 namespace kestrava {
@@ -69,23 +77,49 @@ class HyprlandStandIn : public ::testing::Test {
     void SetUp() override {
         test::App();
         ASSERT_TRUE(folder_.isValid());
-        ASSERT_TRUE(events_.listen(folder_.path() + "/.socket2.sock"));
-        ASSERT_TRUE(requests_.listen(folder_.path() + "/.socket.sock"));
         QObject::connect(&requests_, &QLocalServer::newConnection, [this] {
             QLocalSocket* client = requests_.nextPendingConnection();
             QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
                 lastRequest_ = client->readAll();
+                if (endless_) {
+                    AnswerWithoutEnd(client);
+                    return;
+                }
                 client->write(activeWindow_);
                 client->disconnectFromServer();
             });
         });
     }
+    void Listen(const QString& folder) {
+        ASSERT_TRUE(events_.listen(folder + "/.socket2.sock"));
+        ASSERT_TRUE(requests_.listen(folder + "/.socket.sock"));
+    }
     void StartWatching() {
+        Listen(folder_.path());
+        Watch(folder_.path());
+        AcceptEventClient(5000);
+    }
+    void Watch(const QString& socketFolder) {
         watch_ = std::make_unique<ForegroundWatch>(ForegroundBackend::Hyprland,
-                                                   std::make_unique<HyprlandFocus>(folder_.path()));
+                                                   std::make_unique<HyprlandFocus>(socketFolder));
         QObject::connect(watch_.get(), &ForegroundWatch::changed, [this] { ++changes_; });
-        ASSERT_TRUE(events_.waitForNewConnection(5000));
+    }
+    void AcceptEventClient(int limitMs) {
+        ASSERT_TRUE(events_.waitForNewConnection(limitMs));
         eventClient_ = events_.nextPendingConnection();
+    }
+    // Writes on and on, up to a bound only so that a monitor without its own cannot take the
+    // test machine's memory; never closes.
+    void AnswerWithoutEnd(QLocalSocket* client) {
+        const QByteArray piece(1 << 20, '[');
+        auto sent = std::make_shared<qint64>(0);
+        auto more = [client, piece, sent] {
+            if (*sent < (qint64(96) << 20) && client->bytesToWrite() < piece.size())
+                *sent += client->write(piece);
+        };
+        QObject::connect(client, &QLocalSocket::bytesWritten, client, more);
+        QObject::connect(client, &QLocalSocket::disconnected, client, [this] { endlessCutOff_ = true; });
+        more();
     }
     void Activate(const QByteArray& answer) {
         activeWindow_ = answer;
@@ -99,6 +133,8 @@ class HyprlandStandIn : public ::testing::Test {
     QLocalSocket* eventClient_ = nullptr;
     QByteArray activeWindow_ = "{}";
     QByteArray lastRequest_;
+    bool endless_ = false;
+    bool endlessCutOff_ = false;
     std::unique_ptr<ForegroundWatch> watch_;
     int changes_ = 0;
 };
@@ -140,6 +176,78 @@ TEST_F(HyprlandStandIn, CompositorGoneMeansNoProgramAndNoBusyLoop) {
     EXPECT_EQ(watch_->Current().pid, 0);
     test::WaitFor([] { return false; }, 1500);
     EXPECT_EQ(changes_, before + 1);
+}
+
+TEST(HyprlandSockets, OnlyInTheUsersOwnRuntimeFolder) {
+    const struct {
+        const char *runtime, *signature, *expected;
+    } cases[] = {
+        {"/run/user/5", "abc_123", "/run/user/5/hypr/abc_123"},  // also before Hyprland made it
+        {"", "abc_123", ""},                                      // never /tmp/hypr, open to all users
+        {"/run/user/5", "", ""},
+        {"/run/user/5", "../../tmp/x", ""},
+        {"/run/user/5", "a/b", ""},
+        {"/run/user/5", "..", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HyprlandSocketFolder(c.runtime, c.signature), QString(c.expected)) << c.signature;
+}
+
+TEST_F(HyprlandStandIn, SocketsMadeAfterTheMonitorStartedAreFollowed) {
+    activeWindow_ = QString(R"({"pid":%1})").arg(getpid()).toUtf8();
+    Watch(HyprlandSocketFolder(folder_.path(), "late_1"));
+    EXPECT_FALSE(watch_->Answering());
+    ASSERT_TRUE(QDir().mkpath(folder_.path() + "/hypr/late_1"));
+    Listen(folder_.path() + "/hypr/late_1");
+    AcceptEventClient(20000);
+    ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == getpid(); }));
+}
+
+TEST_F(HyprlandStandIn, AnAnswerWithoutEndIsCutOffAndLaterAnswersCount) {
+    endless_ = true;
+    StartWatching();
+    ASSERT_TRUE(test::WaitFor([&] { return endlessCutOff_; })) << "the monitor reads on without a bound";
+    EXPECT_FALSE(watch_->Answering());
+
+    endless_ = false;
+    Activate(QString(R"({"pid":%1})").arg(getpid()).toUtf8());
+    ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == getpid(); }));
+}
+
+// A compositor's socket is trusted only when this user's own process serves it.
+TEST(UnixStreamPeer, ASocketServedByAnotherUserIsNotUsed) {
+    test::App();
+    if (getuid() != 0) GTEST_SKIP() << "serving a socket as another user needs root (uid 65534)";
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_EQ(chmod(shared.path().toLocal8Bit().constData(), 0777), 0);
+    const std::string path = (shared.path() + "/.socket2.sock").toStdString();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool serving = setresgid(65534, 65534, 65534) == 0 && setresuid(65534, 65534, 65534) == 0 &&
+                             bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                             listen(fd, 4) == 0;
+        const char answer = serving ? '1' : '0';
+        if (write(ready[1], &answer, 1) != 1 || !serving) _exit(1);
+        for (;;) pause();
+    }
+    close(ready[1]);
+    char answer = 0;
+    ASSERT_EQ(read(ready[0], &answer, 1), 1);
+    close(ready[0]);
+    UnixStream stream;
+    const bool connected = answer == '1' && stream.Connect(QString::fromStdString(path));
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    ASSERT_EQ(answer, '1') << "the other user could not serve the socket";
+    EXPECT_FALSE(connected);
 }
 
 // sway itself, headless, with foot as the Wayland client, run as nobody when the tests run as root.

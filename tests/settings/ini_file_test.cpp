@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include "platform/base/DebugOut.h"
 #include "tests/settings/TempFolder.h"
 
 namespace kestrava {
@@ -284,6 +285,71 @@ TEST(IniDocument, LoadDistinguishesMissingFromUnreadable) {
     changed.SetInt("S", "k", 1);
     EXPECT_FALSE(changed.Save(folder / "big.ini"));
     EXPECT_EQ(std::filesystem::file_size(folder / "big.ini"), kMaxIniFileBytes + 1);
+}
+
+// Every line costs memory and every lookup walks the lines: a file of line ends alone (16 MB of
+// them read for a minute into gigabytes) is refused, like an oversized one.
+TEST(IniDocument, LineCountIsBounded) {
+    const std::string lastLines = "[S]\r\nk=1\r\n";
+    const IniDocument most = IniDocument::Parse(std::string(kMaxIniLines - 2, '\n') + lastLines);
+    EXPECT_EQ(most.LoadState(), IniLoadState::Loaded);
+    EXPECT_EQ(most.GetInt("S", "k", -1), 1);
+    const IniDocument tooMany = IniDocument::Parse(std::string(kMaxIniLines - 1, '\n') + lastLines);
+    EXPECT_EQ(tooMany.LoadState(), IniLoadState::Unreadable);
+    EXPECT_NE(tooMany.Refusal().find("16384 lines"), std::string::npos) << tooMany.Refusal();
+    const IniDocument wide = IniDocument::Parse(Utf16LeWithBom(std::u16string(kMaxIniLines, u'\n') + u"k=1"));
+    EXPECT_EQ(wide.LoadState(), IniLoadState::Unreadable);
+
+    TempFolder folder;
+    const std::string lineEnds(kMaxIniFileBytes, '\n');
+    testing::WriteBytes(folder / "ends.ini", lineEnds);
+    IniDocument ends = IniDocument::Load(folder / "ends.ini");
+    EXPECT_EQ(ends.LoadState(), IniLoadState::Unreadable);
+    ends.SetInt("S", "k", 1);
+    EXPECT_FALSE(ends.Save(folder / "ends.ini"));
+    EXPECT_EQ(std::filesystem::file_size(folder / "ends.ini"), kMaxIniFileBytes);
+}
+
+// Names are kept widened beside their lines: their length is bounded like the lines'.
+TEST(IniDocument, OverlongNamesAreKeptButNeverMatched) {
+    const std::string longest(kMaxIniNameUnits, 'n');
+    const std::string tooLong(kMaxIniNameUnits + 1, 'n');
+    const std::string text = "[" + longest + "]\r\n" + longest + "=1\r\n" + tooLong + "=2\r\n[" + tooLong +
+                             "]\r\n" + longest + "=3\r\n";
+    for (const std::string& bytes : {text, Utf16LeWithBom(Utf8ToUtf16(text))}) {
+        const IniDocument doc = IniDocument::Parse(bytes);
+        EXPECT_EQ(doc.GetInt(longest, longest, -1), 1);
+        EXPECT_FALSE(doc.HasKey(longest, tooLong));
+        EXPECT_EQ(doc.SectionNames().size(), 1u) << "a header with too long a name is no section";
+        EXPECT_EQ(doc.KeyNames(longest).size(), 2u);
+    }
+    IniDocument kept = IniDocument::Parse(text);
+    kept.SetInt(longest, "k", 4);
+    EXPECT_NE(kept.Serialize().find(tooLong + "=2\r\n"), std::string::npos);
+}
+
+// A file read with LF line ends grows by a CR a line when saved: past the limit it could never be
+// read again, and every later save would refuse to replace it.
+TEST(IniDocument, NeverWritesWhatTheReadersRefuse) {
+    TempFolder folder;
+    const std::size_t lines = 8000;
+    const std::string filler(kMaxIniFileBytes / lines - 8, 'A');
+    std::string bytes = "[S]\n";
+    for (std::size_t i = 1; i < lines; ++i) bytes += "k" + std::to_string(i) + "=" + filler + "\n";
+    bytes += std::string(kMaxIniFileBytes - bytes.size(), ';');
+    testing::WriteBytes(folder / "lf.ini", bytes);
+    IniDocument file = IniDocument::Load(folder / "lf.ini");
+    ASSERT_EQ(file.LoadState(), IniLoadState::Loaded);
+    ASSERT_GT(file.Serialize().size(), kMaxIniFileBytes);
+
+    std::string said;
+    SetDebugSink([&](std::string_view line) { said += line; });
+    file.SetInt("S", "k", 1);
+    const bool saved = file.Save(folder / "lf.ini");
+    SetDebugSink(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(said.find("too much to be read back"), std::string::npos) << said;
+    EXPECT_EQ(IniDocument::Load(folder / "lf.ini").LoadState(), IniLoadState::Loaded);
 }
 
 }  // namespace

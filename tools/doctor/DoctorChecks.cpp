@@ -1,5 +1,7 @@
 #include "tools/doctor/DoctorChecks.h"
 
+#include "platform/base/FreshFile.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -53,15 +55,6 @@ bool MentionsKeyboard(const std::string& rule) {
 
 bool ContainsWord(const std::string& text, const std::string& word) {
     return Lower(text).find(Lower(word)) != std::string::npos;
-}
-
-// Whether this user may create a file in folder: try it, then clean up.
-bool CanCreateFileIn(const fs::path& folder) {
-    const fs::path probe = folder / ".kestrava-doctor-probe";
-    const bool created = bool(std::ofstream(probe));
-    std::error_code error;
-    fs::remove(probe, error);
-    return created;
 }
 
 }  // namespace
@@ -317,7 +310,7 @@ Finding CheckSettingsFolder(const std::string& folder) {
             finding.fix = "Move that file away; the monitor makes the folder at its next start.";
             return finding;
         }
-        const bool writable = CanCreateFileIn(path);
+        const bool writable = CanCreateFilesIn(path);
         finding.verdict = writable ? Verdict::Ok : Verdict::Problem;
         finding.text = writable ? "Your settings are kept in " + folder + "."
                                 : "You may not write to the settings folder " + folder + ".";
@@ -328,7 +321,7 @@ Finding CheckSettingsFolder(const std::string& folder) {
     fs::path parent = path.parent_path();
     while (!parent.empty() && !fs::exists(parent, error) && parent != parent.root_path())
         parent = parent.parent_path();
-    const bool creatable = fs::is_directory(parent, error) && CanCreateFileIn(parent);
+    const bool creatable = fs::is_directory(parent, error) && CanCreateFilesIn(parent);
     finding.verdict = creatable ? Verdict::Ok : Verdict::Problem;
     finding.text = creatable ? "The settings folder " + folder +
                                    " does not exist yet; the monitor makes it at its first start."

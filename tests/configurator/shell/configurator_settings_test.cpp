@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstring>
 #include <filesystem>
@@ -325,6 +326,63 @@ TEST_F(ConfiguratorSettingsTest, ImportOfMissingOrUncopyableFileKeepsProfile) {
     ASSERT_TRUE(settings->ImportProfile(chosen));
     EXPECT_EQ(settings->Working().Profiles[0].PollingRate, 2);
     EXPECT_EQ(settings->Working().Profiles[0].HDDKeyboard, -1) << "read from the chosen file itself";
+}
+
+// The copy in the settings folder holds what was read, not what the path holds later: a file
+// in another user's folder may grow or change between the two.
+TEST_F(ConfiguratorSettingsTest, ImportStoresTheBytesItRead) {
+    auto settings = Make();
+    settings->StartUp();
+    const fs::path chosen = fs::path(folder_) / "out" / "Shared.gkp";
+    fs::create_directories(chosen.parent_path());
+    IniDocument file;
+    file.SetInt("Setting", "PollingRate", 2);
+    ASSERT_TRUE(file.Save(chosen));
+    ASSERT_TRUE(settings->ImportProfile(chosen));
+    EXPECT_EQ(ReadAll(fs::path(folder_) / "Shared.gkp"), ReadAll(chosen));
+
+    // A file that yields more than its size said, as one growing while it is read does.
+    const fs::path growing = "/proc/self/status";
+    ASSERT_TRUE(settings->ImportProfile(growing));
+    EXPECT_EQ(fs::file_size(fs::path(folder_) / "status.gkp"), 0u) << "the file was read again";
+}
+
+// Another user may have made the fixed temporary name (or a link) in a shared sticky folder first.
+TEST_F(ConfiguratorSettingsTest, ExportIntoASharedFolderNeverUsesAFileSomeoneMadeThere) {
+    auto settings = Make();
+    settings->StartUp();
+    settings->Working().Profiles[0].iRGBBlue = 123;
+    const fs::path shared = fs::path(folder_) / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    const fs::path premade = shared / "Game.gkp.tmp";
+    std::ofstream(premade) << "theirs";
+    fs::permissions(premade, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(premade.c_str(), 65534, 65534), 0);
+    }
+    const fs::path victim = fs::path(folder_) / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, shared / ".Game.gkp.link.tmp");
+
+    ASSERT_TRUE(settings->ExportProfile(shared / "Game.gkp"));
+    EXPECT_EQ(IniDocument::Load(shared / "Game.gkp").GetInt("Setting", "iRGBBlue", -1), 123);
+    struct stat written {};
+    ASSERT_EQ(lstat((shared / "Game.gkp").c_str(), &written), 0);
+    EXPECT_EQ(written.st_uid, getuid()) << "the exported file is another user's";
+    EXPECT_EQ(ReadAll(premade), "theirs");
+    EXPECT_EQ(ReadAll(victim), "precious");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(shared)) ++files;
+    EXPECT_EQ(files, 3) << "no temporary file is left";
+}
+
+TEST_F(ConfiguratorSettingsTest, ExportThatCannotBeWrittenSaysSo) {
+    auto settings = Make();
+    settings->StartUp();
+    EXPECT_FALSE(settings->ExportProfile(fs::path(folder_) / "no-such-folder" / "Game.gkp"));
+    EXPECT_EQ(IniDocument::Load(ConfigFilePath(folder_)).GetText("FileName", "Profile1"), u"")
+        << "a failed export records no name";
 }
 
 TEST_F(ConfiguratorSettingsTest, SyncTakesMacrosByNameIgnoringCaseElseTheFirstUnlessBoundToAMacro) {

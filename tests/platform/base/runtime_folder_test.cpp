@@ -41,13 +41,22 @@ struct Case {
     std::string refusalMentions;  // "" means no refusal
 };
 
-TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
+// One place per environment: what another user makes or removes changes whether it can be had,
+// never which one it is, so no two programs of one user can end up in different folders.
+TEST_F(RuntimeFolderTest, ChoosesOnePrivatePlaceThatNoOtherUserCanMoveOrPreEmpt) {
     const std::string uid = std::to_string(getuid());
     const std::string tmpFolder = "tmp/kestrava-" + uid;
     auto makeShared = [tmpFolder](RuntimeFolderTest& t) {
         fs::create_directories(t.At(tmpFolder));
         chmod(t.At(tmpFolder).c_str(), 01777);  // made first by someone else, for everyone
     };
+    auto sharedFolder = [](const std::string& name, fs::perms mode) {
+        return [name, mode](RuntimeFolderTest& t) {
+            fs::create_directories(t.At(name));
+            fs::permissions(t.At(name), mode);
+        };
+    };
+    const std::string longCache = "cache/" + std::string(80, 'x');
     const std::vector<Case> cases = {
         {"runtime folder of the session", "run", "tmp", "cache", {}, "run/kestrava", ""},
         {"existing private folder reused", "run", "tmp", "cache",
@@ -56,38 +65,35 @@ TEST_F(RuntimeFolderTest, ChoosesAPrivateFolderThatNoOtherUserCanPreEmpt) {
              chmod(t.At("run/kestrava").c_str(), 0700);
          },
          "run/kestrava", ""},
-        {"no session: temporary folder", "", "tmp", "cache", {}, tmpFolder, ""},
-        {"temporary folder taken: cache folder", "", "tmp", "cache", makeShared, "cache/kestrava-runtime",
+        {"no session: cache folder", "", "tmp", "cache", {}, "cache/kestrava-runtime", ""},
+        {"no session, temporary folder taken: still the cache folder", "", "tmp", "cache", makeShared,
+         "cache/kestrava-runtime", ""},
+        {"missing cache folder is made", "", "tmp", "new-cache", {}, "new-cache/kestrava-runtime", ""},
+        {"no cache folder: temporary folder", "", "tmp", "", {}, tmpFolder, ""},
+        {"cache folder too long for a socket address: temporary folder", "", "tmp", longCache, {}, tmpFolder,
+         ""},
+        {"no cache folder, temporary folder taken: none", "", "tmp", "", makeShared, "",
          "may be used by other users"},
-        {"temporary folder is a link: cache folder", "", "tmp", "cache",
+        {"no cache folder, temporary folder is a link: none", "", "tmp", "",
          [tmpFolder](RuntimeFolderTest& t) {
              fs::create_directories(t.At("elsewhere"));
              chmod(t.At("elsewhere").c_str(), 0700);
              fs::create_directory_symlink(t.At("elsewhere"), t.At(tmpFolder));
          },
-         "cache/kestrava-runtime", "is not a folder"},
-        {"missing cache folder is made", "", "tmp", "new-cache", makeShared, "new-cache/kestrava-runtime",
-         "may be used by other users"},
-        {"session folder others may write: cache folder", "run", "tmp", "cache",
+         "", "is not a folder"},
+        {"session folder others may write: none, not another place", "run", "tmp", "cache",
          [](RuntimeFolderTest& t) {
              fs::create_directories(t.At("run/kestrava"));
              chmod(t.At("run/kestrava").c_str(), 0777);
          },
-         "cache/kestrava-runtime", "may be used by other users"},
-        {"temporary folder taken, no cache folder", "", "tmp", "", makeShared, "", "HOME is not set"},
-        {"temporary folder taken, cache folder is a file", "", "tmp", "cache-file",
-         [makeShared](RuntimeFolderTest& t) {
-             makeShared(t);
-             std::ofstream(t.At("cache-file")) << "x";
-         },
-         "", "cache-file/kestrava-runtime cannot be made"},
-        {"temporary folder too long for a socket address",
-         "",
-         "tmp/" + std::string(80, 'x'),
-         "cache",
-         {},
-         "cache/kestrava-runtime",
-         "too long"},
+         "", "may be used by other users"},
+        {"session folder where others may move it: none", "shared", "tmp", "cache",
+         sharedFolder("shared", fs::perms::all), "", "lets other users move"},
+        {"session folder in a sticky shared folder", "sticky", "tmp", "cache",
+         sharedFolder("sticky", fs::perms::all | fs::perms::sticky_bit), "sticky/kestrava", ""},
+        {"cache folder is a file: none", "", "tmp", "cache-file",
+         [](RuntimeFolderTest& t) { std::ofstream(t.At("cache-file")) << "x"; }, "",
+         "cache-file/kestrava-runtime cannot be made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "platform/Messenger.h"
@@ -239,6 +240,18 @@ TEST_F(SettingsCheck, WritableMissingAndBlockedFolders) {
     WriteFile(Root() / "cfg/Kestrava", "not a folder");
     EXPECT_EQ(CheckSettingsFolder((Root() / "cfg/Kestrava/").string()).verdict, Verdict::Problem);
     EXPECT_EQ(CheckSettingsFolder("").verdict, Verdict::Problem);
+}
+
+// The nearest existing parent may be shared (/tmp): another user may have planted a link at
+// any fixed name there.
+TEST_F(SettingsCheck, TheWriteProbeFollowsNoPlantedLink) {
+    WriteFile(Root() / "victim", "precious");
+    fs::create_symlink(Root() / "victim", Root() / ".kestrava-doctor-probe");
+    const Finding later = CheckSettingsFolder((Root() / "fresh/.config/Kestrava/").string());
+    EXPECT_EQ(later.verdict, Verdict::Ok);
+    std::ifstream victim(Root() / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious");
+    EXPECT_TRUE(fs::is_symlink(Root() / ".kestrava-doctor-probe")) << "nothing of theirs is removed";
 }
 
 TEST(RuntimeFolderCheck, NoFolderIsAProblemAFallbackANote) {
