@@ -20,6 +20,9 @@ constexpr uint32_t kWmShowConfigurator =
 enum ApplyMode : int { kApplyNormal = 0, kApplyAfterReset = 1 };
 constexpr int kSelectProfileRequest = 2;  // lParam: the profile
 
+// wParam of kWmQuit to the configurator (on Windows the exit code): why it is told to close.
+enum QuitReason : int { kQuitRequested = 0, kQuitNoKeyboard = 1 };
+
 // lParam of kWmApplyAllSetting to the configurator.
 constexpr int kApplyFinished = 1;    // wParam 0: the monitor has written the keyboard
 constexpr int kStartApplying = 2;    // wParam an ApplyMode: from the configurator's waiting dialog

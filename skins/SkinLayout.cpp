@@ -262,8 +262,8 @@ SkinWindow AdvancedPanel() {
     w.decor.push_back(Deco(Decor::Icon, 337, 96, 34, 34, QStringLiteral("rate")));
     w.decor.push_back(Deco(Decor::Icon, 699, 96, 34, 34, QStringLiteral("clock")));
     w.controls = {
-        Control(1, "Rate500", 73, 128, 132, 36, Look::Radio, QStringLiteral("500 HZ")),
-        Control(0, "Rate1000", 213, 128, 132, 36, Look::Radio, QStringLiteral("1000 HZ")),
+        Control(1, "Rate500", 73, 128, 132, 36, Look::Radio, QStringLiteral("500 Hz")),
+        Control(0, "Rate1000", 213, 128, 132, 36, Look::Radio, QStringLiteral("1000 Hz")),
         Control(20, "Response", 435, 128, 250, 36, Look::Dropdown, QStringLiteral("2 ms")),
     };
     return w;

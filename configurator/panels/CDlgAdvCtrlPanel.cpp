@@ -15,6 +15,9 @@ constexpr int k500HzButton = 1;
 constexpr int kResponseButton = 20;
 constexpr int kAlignCentre = 0;
 constexpr int kAlignRight = 2;
+// Keeps the right-aligned rate captions clear of the buttons' bevel.
+constexpr int kRateCaptionIndent = 12;
+constexpr int k500HzText = 305, k1000HzText = 306;
 
 }  // namespace
 
@@ -25,11 +28,13 @@ CDlgAdvCtrlPanel::CDlgAdvCtrlPanel(const StringTable& table, SettingsRecord& wor
     : SettingsPanel(working, parent), texts_(table.Texts(kFirstText, kFirstText + kTextCount - 1)) {
     LoadWindowSkin(QString::fromLatin1(kAdvancedSkin), [this] {
         rate500_ = CreateSkinButton(k500HzButton);
-        rate500_->SetCaption(QStringLiteral("500 HZ"));
+        rate500_->SetCaption(texts_.value(k500HzText - kFirstText));
         rate500_->SetAlignment(kAlignRight);
+        rate500_->SetTextIndent(kRateCaptionIndent);
         rate1000_ = CreateSkinButton(k1000HzButton);
-        rate1000_->SetCaption(QStringLiteral("1000 HZ"));
+        rate1000_->SetCaption(texts_.value(k1000HzText - kFirstText));
         rate1000_->SetAlignment(kAlignRight);
+        rate1000_->SetTextIndent(kRateCaptionIndent);
         response_ = CreateSkinButton(kResponseButton);
         response_->SetAlignment(kAlignCentre);
     });

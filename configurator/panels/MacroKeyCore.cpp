@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "configurator/panels/CtrlKeyName.h"
 #include "configurator/panels/MainPanelCore.h"
 #include "settings/IniFile.h"
 #include "settings/KeyCodes.h"
@@ -92,7 +93,7 @@ std::u16string KeyName(uint32_t usage, const KeyboardLayout& layout) {
 
 std::u16string CombinationCaption(uint8_t modifiers, uint16_t keyCode, const KeyboardLayout& layout) {
     std::u16string caption;
-    if (modifiers & kModCtrl) caption += u"Ctrl+";
+    if (modifiers & kModCtrl) caption += CtrlKeyName() + u"+";
     if (modifiers & kModShift) caption += u"Shift+";
     if (modifiers & kModAlt) caption += u"Alt+";
     if (modifiers & kModWindows) caption += u"Win+";

@@ -39,6 +39,7 @@ QString CDlgWarning::MessageText() const {
 
 void CDlgWarning::Create(const StringTable& table) {
     for (int number : TextNumbers(mode_)) texts_ << table.Text(number);
+    setWindowTitle(Title());  // its own, as every dialog has, not the program's name
     LoadWindowSkin(QString::fromLatin1(kResetWarnSkin), [this] {
         confirm_ = CreateSkinButton(1);
         cancel_ = CreateSkinButton(2);

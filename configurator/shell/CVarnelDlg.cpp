@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
 #include "configurator/panels/CDlgLightCtrlPanel.h"
@@ -12,8 +15,11 @@
 #include "configurator/panels/CDlgMacroMan.h"
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "configurator/panels/CDlgProfileMan.h"
+#include "configurator/panels/CtrlKeyName.h"
 #include "configurator/shell/CDlgWaitting.h"
 #include "configurator/shell/CDlgWarning.h"
+#include "configurator/shell/NoKeyboardNotice.h"
+#include "configurator/shell/ProfileFileName.h"
 #include "configurator/skin/KeyGuard.h"
 #include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/WindowMessage.h"
@@ -32,6 +38,7 @@ namespace {
 constexpr int kPanelCount = 4;
 constexpr int kOwnSettingsFileText = 1410;
 constexpr int kExportFailedText = 1700;
+constexpr int kCtrlKeyText = 601;  // the key combination dialog's name of the Ctrl key
 
 struct ButtonSpec {
     int key;      // "BUTTONPOS" key
@@ -69,6 +76,13 @@ void ReleaseMouseCapture() {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
+// Where the user keeps their own files: the documents folder when there is one, else home.
+QString UserFilesFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents;
+    return QDir::homePath();
+}
+
 }  // namespace
 
 CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
@@ -88,6 +102,7 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
                                                options_.monitorAnswerLimitMs);
 
     LoadLanguageStrings();
+    SetCtrlKeyName(ProgramStringTable().Text(kCtrlKeyText).toStdU16String());
     LoadWindowSkin(
         QString::fromLatin1(kMainWindowSkin), [this] { CreateButtons(); }, QStringLiteral("Disable"));
     move(0, 0);
@@ -336,9 +351,22 @@ void CVarnelDlg::RunProfileManager(SettingsRecord& record, int profile, bool sta
     CDlgProfileMan(record, profile, startEmpty, this).exec();
 }
 
+std::string CVarnelDlg::ProfileStem(int profile) const {
+    const Button profiles[kProfileCount] = {kProfile0, kProfile1, kProfile2, kProfile3};
+    return ProfileFileStem(settings_->Working().Profiles[profile], profile,
+                           buttons_[profiles[profile]]->text().toStdString());
+}
+
+std::filesystem::path CVarnelDlg::KeptEditsPath(int profile) {
+    const std::string stem =
+        ProfileStem(profile) + " (" + ProgramStringTable().Text(kNotAppliedText).toStdString() + ")";
+    return UnusedProfilePath(UserFilesFolder().toStdString(), stem);
+}
+
 QString CVarnelDlg::ChooseProfileFile(bool save) {
-    const QString initial =
-        QString::fromStdString(settings_->SettingsFolder()) + QStringLiteral("config/.gkp");
+    // The user's own folder, and for an export the profile's name, never the settings folder.
+    QString initial = UserFilesFolder() + QLatin1Char('/');
+    if (save) initial += QString::fromStdString(ProfileStem(settings_->CurrentIndex())) + QStringLiteral(".gkp");
     if (options_.chooseFile) return options_.chooseFile(save, initial);
     QFileDialog dialog(this, QString(), initial, QStringLiteral("Kestrava Profile (*.gkp *.GKP)"));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

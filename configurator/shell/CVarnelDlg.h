@@ -114,6 +114,7 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     void EndWindow(int result) override;
     void BringToFront() override;
     void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) override;
+    std::filesystem::path KeptEditsPath(int profile) override;
 
     SettingsPanel* BuiltPanel(int n) const;
     void BuildHiddenPanels();
@@ -122,6 +123,8 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     void ConnectButtons();
     // The user's profile file from the file dialog; "" when cancelled.
     QString ChooseProfileFile(bool save);
+    // The profile's file name stem as the user knows the profile.
+    std::string ProfileStem(int profile) const;
     void OnImport();
     void OnExport();
 

@@ -3,6 +3,7 @@
 #include "configurator/panels/LightPanelCore.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
+#include "settings/SettingsFiles.h"
 
 namespace kestrava {
 
@@ -12,7 +13,7 @@ ConfiguratorCore::ConfiguratorCore(ConfiguratorSettings& settings, ConfiguratorW
 
 void ConfiguratorCore::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam) {
     if (message == kWmQuit) {
-        Quit();
+        Quit(wParam);
         return;
     }
     if (message == kWmShowConfigurator) {
@@ -68,11 +69,28 @@ void ConfiguratorCore::OnLightingEffect(uint64_t wParam) {
     window_.ShowLightingEffect(effect);
 }
 
-void ConfiguratorCore::Quit() {
+void ConfiguratorCore::Quit(uint64_t reason) {
+    if (reason == kQuitNoKeyboard && !quitRequested_) {
+        noKeyboard_ = true;
+        KeepUnappliedEdits();
+    }
     quitRequested_ = true;
     window_.StopWaitLimit();
     window_.EndAllDialogs();
     window_.EndWindow(kCancelledResult);
+}
+
+void ConfiguratorCore::KeepUnappliedEdits() {
+    // Not into the settings files: the monitor saves its own copy of them as it detaches, and an
+    // edit saved there would pass for applied. A profile file of their own can be imported later.
+    for (int profile : settings_.UnappliedProfiles()) {
+        const std::filesystem::path path = window_.KeptEditsPath(profile);
+        if (path.empty()) continue;
+        if (WriteProfileFile(settings_.Working().Profiles[profile], path))
+            keptEdits_.push_back(path);
+        else
+            DebugOut("unapplied edits not kept in " + path.string() + "\n");
+    }
 }
 
 void ConfiguratorCore::OnWaitLimit() {

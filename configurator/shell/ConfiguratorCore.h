@@ -4,6 +4,8 @@
 // through ConfiguratorWindow; tests drive it with a fake window.
 
 #include <cstdint>
+#include <filesystem>
+#include <vector>
 
 #include "configurator/shell/ConfiguratorSettings.h"
 
@@ -31,6 +33,9 @@ class ConfiguratorWindow : public ConfiguratorPorts {
     virtual void BringToFront() = 0;
     // The profile manager, modal, for profile of record; startEmpty: its new mode.
     virtual void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) = 0;
+    // A new file, in the user's own files, for the edits of profile that were not applied when
+    // the keyboard went away; empty when none can be made.
+    virtual std::filesystem::path KeptEditsPath(int profile) = 0;
 };
 
 class ConfiguratorCore {
@@ -60,17 +65,24 @@ class ConfiguratorCore {
 
     // Set by the first quit; from then on nothing is saved and no dialog starts.
     bool QuitRequested() const { return quitRequested_; }
+    // The window closes because no keyboard is connected: at start or by an unplug.
+    bool ClosedForNoKeyboard() const { return noKeyboard_ || settings_.KeyboardAbsentAtStart(); }
+    // The profile files the unapplied edits were kept in when the keyboard went away.
+    const std::vector<std::filesystem::path>& KeptEdits() const { return keptEdits_; }
 
   private:
     void StartApply(uint64_t mode);
     void OnProfileChanged(uint64_t profile);
     void OnLightingEffect(uint64_t wParam);
-    void Quit();
+    void Quit(uint64_t reason);
+    void KeepUnappliedEdits();
 
     ConfiguratorSettings& settings_;
     ConfiguratorWindow& window_;
     const int monitorAnswerLimitMs_;
     bool quitRequested_ = false;
+    bool noKeyboard_ = false;
+    std::vector<std::filesystem::path> keptEdits_;
 };
 
 }  // namespace kestrava

@@ -91,9 +91,18 @@ void ConfiguratorSettings::StartUp(bool monitorStarting) {
     // A monitor we have just started has not looked for the keyboard yet: the 0 in the files is
     // from an earlier session or from its own first save, and it closes us itself if the keyboard
     // is really absent.
-    if (applied_->KeyboardPlugIn == 0 && !monitorStarting) ports_.RequestClose();
+    keyboardAbsentAtStart_ = applied_->KeyboardPlugIn == 0 && !monitorStarting;
+    if (keyboardAbsentAtStart_) ports_.RequestClose();
     MergeEntryMacrosIntoLibrary(library_, *working_);
     SaveMacroLibrary(library_, folder_);
+}
+
+std::vector<int> ConfiguratorSettings::UnappliedProfiles() const {
+    std::vector<int> profiles;
+    for (int p = 0; p < kProfileCount; ++p)
+        if (std::memcmp(&working_->Profiles[p], &applied_->Profiles[p], sizeof(ProfileBlock)) != 0)
+            profiles.push_back(p);
+    return profiles;
 }
 
 void ConfiguratorSettings::AdoptAppliedRecord() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/ProgramMessages.h"
 #include "settings/MacroLibrary.h"
@@ -46,6 +47,10 @@ class ConfiguratorSettings {
     // Fills the applied and working records and the macro library; asks to close when the
     // running monitor has recorded that no keyboard is connected.
     void StartUp(bool monitorStarting = false);
+    // The running monitor had recorded at start that no keyboard is connected.
+    bool KeyboardAbsentAtStart() const { return keyboardAbsentAtStart_; }
+    // The profiles whose working block differs from the applied one, in order.
+    std::vector<int> UnappliedProfiles() const;
     // True when the monitor was asked to apply; without a monitor the files are only saved.
     bool ApplySettings(int mode);
     bool ResetAllProfiles();
@@ -67,6 +72,7 @@ class ConfiguratorSettings {
     std::unique_ptr<SettingsRecord> working_;
     std::unique_ptr<SettingsRecord> applied_;
     MacroLibrary library_;
+    bool keyboardAbsentAtStart_ = false;
 };
 
 }  // namespace kestrava

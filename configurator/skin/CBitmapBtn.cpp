@@ -8,8 +8,16 @@
 #include "configurator/skin/SkinPicture.h"
 
 namespace kestrava {
+namespace {
+
+// Dimmer than the normal caption (the theme colour), so a disabled button never looks like the
+// most active one on a dark skin.
+constexpr uint32_t kDisabledTextColorRef = 0x00646464;
+
+}  // namespace
 
 CBitmapBtn::CBitmapBtn(QWidget* parent) : QAbstractButton(parent) {
+    disabledTextColor_ = kDisabledTextColorRef;
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -117,8 +125,10 @@ QRect CBitmapBtn::CaptionRect() const {
         const qint64 wanted = qint64{fontHeight_} * text().size();
         top = wanted > right - left ? (bottom - top) / 2 - textHeight : (bottom - top) / 2 - textHeight / 2;
         bottom -= 5;
-    } else {
+    } else if (alignment_ == 0 || alignment_ == 1) {
         left += textIndent_;
+    } else {
+        right -= textIndent_;  // the indent keeps a right-aligned caption off the right edge
     }
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }

@@ -6,6 +6,7 @@
 #include "monitor/service/HidKeyboardLink.h"
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/SystemAdapters.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/ForegroundWatch.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
@@ -18,7 +19,12 @@ namespace kestrava::ostrum {
 COstrumDlg::COstrumDlg(const MonitorOptions& options, QWidget* parent)
     : QWidget(parent),
       options_(options),
-      tray_(std::make_unique<OstrumTray>(LoadTrayStrings())),
+      tray_(std::make_unique<OstrumTray>(LoadTrayStrings(),
+                                         [](const QString& summary, const QString& body) {
+                                             // The bus only when there is something to tell.
+                                             return DesktopNotifier().Notify(QStringLiteral("Kestrava"), summary,
+                                                                             body);
+                                         })),
       shell_(std::make_unique<SystemShell>()) {
     setAttribute(Qt::WA_DontShowOnScreen);
     link_ = std::make_unique<HidKeyboardLink>(MakeBackend(),
@@ -51,7 +57,7 @@ std::unique_ptr<HidBackend> COstrumDlg::MakeBackend() {
 
 TrayStrings COstrumDlg::LoadTrayStrings() {
     const StringTable table = StringTable::ForProgram();  // a missing file gives empty texts
-    return TrayStrings{table.Text(kStringOpen), table.Text(kStringExit), table.Text(kStringTooltip)};
+    return TrayStrings{table.Text(kStringOpen), table.Text(kStringExit), table.Text(kStringTooltip), table};
 }
 
 void COstrumDlg::SetTitle(const QString& title) {

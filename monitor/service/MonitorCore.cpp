@@ -50,7 +50,7 @@ void MonitorCore::FinishStart() {
     } else {
         DebugOut("Hide icon and write device NULL\n");
         ports_.tray.Hide();
-        CloseConfigurator();  // a configurator started before the monitor closes
+        CloseConfigurator(kQuitNoKeyboard);  // a configurator started before the monitor closes
         settings_.KeyboardPlugIn = 0;
     }
     SaveSettings();
@@ -206,20 +206,20 @@ void MonitorCore::DetachKeyboard() {
     ports_.link.SetDevicePresent(false);
     DebugOut("Hide icon and write device NULL\n");
     ports_.tray.Hide();
-    CloseConfigurator();
+    CloseConfigurator(kQuitNoKeyboard);
     settings_.KeyboardPlugIn = 0;
     SaveSettings();
 }
 
 void MonitorCore::ExitFromTray() {
     ports_.tray.Hide();
-    CloseConfigurator();
+    CloseConfigurator(kQuitRequested);
 }
 
 void MonitorCore::OnDestroy() {
     DebugOut("Hide icon and write device NULL\n");
     ports_.tray.Hide();
-    CloseConfigurator();
+    CloseConfigurator(kQuitRequested);
 }
 
 void MonitorCore::StoreProfileFromKeyboard() {
@@ -233,8 +233,8 @@ void MonitorCore::SaveSettings() {
     ports_.settings.Save(settings_);
 }
 
-void MonitorCore::CloseConfigurator() {
-    ports_.peers.Post(kConfiguratorTitle, kWmQuit, 0, 0);
+void MonitorCore::CloseConfigurator(int quitReason) {
+    ports_.peers.Post(kConfiguratorTitle, kWmQuit, quitReason, 0);
 }
 
 }  // namespace kestrava::ostrum

@@ -53,7 +53,8 @@ class MonitorCore {
     void StoreProfileFromKeyboard();
     void SelectAndAnnounce(int profile);
     void SaveSettings();
-    void CloseConfigurator();
+    // The reason tells the configurator whether to tell the user that the keyboard is missing.
+    void CloseConfigurator(int quitReason);
     // False, and the write left pending for the next attach, when a transfer did not go out.
     bool WriteSettingsToKeyboard();
 

@@ -4,9 +4,16 @@
 
 namespace kestrava::ostrum {
 
-// What the tray tells the user when an apply did not reach the keyboard.
-constexpr char kNotUpdatedMessage[] =
-    "The keyboard could not be updated; your settings will be written when it is back.";
+// A message for the user: its language string, and the English text for the debug line and for
+// a missing string.
+struct TrayMessage {
+    int text;
+    const char* english;
+};
+
+// An apply did not reach the keyboard.
+constexpr TrayMessage kNotUpdatedMessage{
+    1604, "The keyboard could not be updated; your settings will be written when it is back."};
 
 // Tray menu commands and the language strings of the monitor.
 constexpr int kTrayOpenCommand = 2027;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "monitor/service/MonitorMessages.h"
 #include "settings/SettingsRecord.h"
 
 namespace kestrava::ostrum {
@@ -57,8 +58,9 @@ class TrayIcon {
     virtual ~TrayIcon() = default;
     virtual void Show() = 0;  // showing an icon that is already there changes nothing
     virtual void Hide() = 0;
-    // A balloon message from the icon; also a debug line, since there may be no tray.
-    virtual void ShowMessage(const std::string& text) = 0;
+    // A balloon message from the icon, or a desktop notification where there is no tray; also a
+    // debug line.
+    virtual void ShowMessage(const TrayMessage& message) = 0;
 };
 
 // The program in front, as the paths a GameFile may name; image is empty when it cannot be told.

@@ -31,7 +31,8 @@ QIcon MonitorIcon() {
 
 }  // namespace
 
-OstrumTray::OstrumTray(const TrayStrings& strings, QObject* parent) : QObject(parent) {
+OstrumTray::OstrumTray(const TrayStrings& strings, NotifyFunction notify, QObject* parent)
+    : QObject(parent), summary_(strings.tooltip), messages_(strings.messages), notify_(std::move(notify)) {
     QAction* open = menu_.addAction(strings.open);
     open->setData(kTrayOpenCommand);
     QAction* exit = menu_.addAction(strings.exit);
@@ -58,9 +59,16 @@ void OstrumTray::Hide() {
     icon_.hide();
 }
 
-void OstrumTray::ShowMessage(const std::string& text) {
-    DebugOut("Tray message: " + text + "\n");
-    if (icon_.isVisible()) icon_.showMessage(QStringLiteral("Kestrava"), QString::fromStdString(text));
+void OstrumTray::ShowMessage(const TrayMessage& message) {
+    DebugOut(std::string("Tray message: ") + message.english + "\n");
+    QString text = messages_.Text(message.text);
+    if (text.isEmpty()) text = QString::fromUtf8(message.english);
+    const QString summary = summary_.isEmpty() ? QStringLiteral("Kestrava") : summary_;
+    // Where no tray shows the icon (GNOME without an extension) a balloon would reach nobody.
+    if (icon_.isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+        icon_.showMessage(summary, text);
+    else if (notify_ && !notify_(summary, text))
+        DebugOut("The message could not be shown: no tray and no notification service\n");
 }
 
 void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {

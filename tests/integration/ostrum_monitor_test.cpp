@@ -87,7 +87,7 @@ TEST_F(OstrumMonitor, StartsWithoutKeyboardClosesTheConfiguratorAndWaits) {
     StartMonitor();
     EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "0");
     EXPECT_EQ(ConfigValue("CurrentProfile"), "0");  // what a keyboard that does not answer reports
-    EXPECT_TRUE(ConfiguratorHears("18 0 0"));
+    EXPECT_TRUE(ConfiguratorHears("18 1 0"));
     EXPECT_EQ(monitor_->state(), QProcess::Running);
 }
 
@@ -290,7 +290,7 @@ TEST_F(OstrumMonitor, UnplugDetachesAndClosesTheConfiguratorReplugAttaches) {
     StartMonitor();
     SettleAfterStart();
     ASSERT_EQ(Sim({"unplug"}), 0);
-    EXPECT_TRUE(ConfiguratorHears("18 0 0"));
+    EXPECT_TRUE(ConfiguratorHears("18 1 0"));
     EXPECT_TRUE(ConfigHolds("KeyboardPlugIn", "0"));
     EXPECT_TRUE(MonitorWrites("DBT_DEVICEREMOVECOMPLETE"));
 
@@ -305,7 +305,7 @@ TEST_F(OstrumMonitor, UnplugDetachesAndClosesTheConfiguratorReplugAttaches) {
 TEST_F(OstrumMonitor, QuitMessageEndsTheMonitorAndClosesTheConfigurator) {
     StartConfiguratorStandIn();
     StartMonitor();
-    ConfiguratorHears("18 0 0");  // the one of the start without keyboard
+    ConfiguratorHears("18 1 0");  // the one of the start without keyboard
     const qsizetype before = ConfiguratorReceived().count("18 0 0");
     ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
     ASSERT_TRUE(monitor_->waitForFinished(20000));

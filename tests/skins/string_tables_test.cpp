@@ -21,7 +21,7 @@ const char* const kLanguages[] = {"en", "de"};
 std::vector<int> UsedNumbers() {
     const std::pair<int, int> ranges[] = {{101, 117},   {300, 308},   {400, 406},  {500, 526},   {600, 608},
                                           {700, 705},   {800, 812},   {900, 925},  {1000, 1004}, {1100, 1113},
-                                          {1300, 1303}, {1400, 1401}, {1410, 1410}};
+                                          {1300, 1303}, {1400, 1401}, {1410, 1410}, {1600, 1604}};
     std::vector<int> numbers;
     for (auto [first, last] : ranges) {
         for (int n = first; n <= last; ++n) numbers.push_back(n);
@@ -200,6 +200,9 @@ const std::vector<Caption>& Captions() {
         {"skin_Shortcut.ini", 3, {608}},
         {"skin_reset_warn.ini", 1, {702, 1002}},
         {"skin_reset_warn.ini", 2, {703, 1003}},
+        // the rate buttons: right-aligned, clear of the radio mark on their left and of the bevel
+        {"Skin_color_control.ini", 1, {305}, 14, 700, 0, 24},
+        {"Skin_color_control.ini", 0, {306}, 14, 700, 0, 24},
         {"Skin_light_control.ini", 0, {1109, 1110, 1111}},
         {"Skin_light_control.ini", 1, {1103, 1106}},
         // macro key captions: the functions of the menus
@@ -239,6 +242,19 @@ TEST_P(StringTableFile, ButtonCaptionsFitTheirButtons) {
         ParseButtonPos(main.Value(QStringLiteral("BUTTONPOS"), QStringLiteral("13")).toStdU16String()));
     EXPECT_TRUE(
         Fits(table.Text(109) + QStringLiteral(" 3"), profile3.adjusted(14, 2, -14, -2), 14, 700, false));
+}
+
+// A language names the Ctrl key one way everywhere (string 601 is the name the captions use),
+// and its reset question is confirmed with a button in that language.
+TEST_P(StringTableFile, TextsSpeakTheLanguageThroughout) {
+    if (GetParam() == std::string("en")) GTEST_SKIP() << "the language the others are compared with";
+    const StringTable table = StringTable::FromFile(TablePath(GetParam()));
+    const StringTable english = StringTable::FromFile(TablePath("en"));
+    if (table.Text(601) != english.Text(601)) {
+        for (int number : UsedNumbers())
+            EXPECT_FALSE(table.Text(number).contains(english.Text(601))) << "string " << number;
+    }
+    EXPECT_NE(table.Text(702), english.Text(702)) << "the reset confirm button";
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, StringTableFile, ::testing::ValuesIn(kLanguages));

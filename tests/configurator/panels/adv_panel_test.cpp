@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QImage>
 
+#include <cstdlib>
 #include <memory>
 
 #include "configurator/panels/CDlgAdvCtrlPanel.h"
+#include "configurator/skin/SkinPicture.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
 
 namespace kestrava {
@@ -40,8 +44,8 @@ TEST_F(AdvPanel, ButtonsCarryTheirSkinPlacesAndCaptions) {
         CBitmapBtn* button;
         int entry;
         QString caption;
-    } buttons[] = {{panel_->Rate1000Button(), 0, "1000 HZ"},
-                   {panel_->Rate500Button(), 1, "500 HZ"},
+    } buttons[] = {{panel_->Rate1000Button(), 0, "1000 Hz"},  // strings 306 and 305
+                   {panel_->Rate500Button(), 1, "500 Hz"},
                    {panel_->ResponseButton(), 20, "2 ms"}};
     for (const auto& b : buttons) {
         const SkinButtonPos pos = panel_->ButtonPos(b.entry);
@@ -51,6 +55,31 @@ TEST_F(AdvPanel, ButtonsCarryTheirSkinPlacesAndCaptions) {
     }
     EXPECT_EQ(panel_->Texts().value(1), "Polling rate");
     EXPECT_EQ(panel_->Texts().value(3), "Response time");
+}
+
+// The right-aligned rate captions stay whole and clear of the button's bevel.
+TEST_F(AdvPanel, RateCaptionsFitInsideTheBevel) {
+    constexpr int kBevel = 8;
+    Current().PollingRate = 0;  // neither checked: the caption in its normal colour
+    panel_->PutSettingToControl();
+    for (CBitmapBtn* button : {panel_->Rate500Button(), panel_->Rate1000Button()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const QRect rect = button->CaptionRect();
+        EXPECT_EQ(QFontMetrics(button->CaptionFont()).elidedText(button->text(), Qt::ElideRight, rect.width()),
+                  button->text());
+        const QImage image = button->grab().toImage();
+        const QColor caption = ColorFromRef(button->CaptionColorRef());
+        int rightmost = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - caption.red()) + std::abs(pixel.green() - caption.green()) +
+                        std::abs(pixel.blue() - caption.blue()) < 60)
+                    rightmost = x;
+            }
+        ASSERT_GE(rightmost, 0) << "the caption is drawn";
+        EXPECT_LT(rightmost, image.width() - kBevel);
+    }
 }
 
 TEST_F(AdvPanel, ClicksAndMenuChoicesKeepRateAndResponseTogether) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "configurator/panels/MacroKeyCore.h"
+#include "configurator/panels/CtrlKeyName.h"
 
 namespace kestrava {
 namespace {
@@ -137,6 +138,16 @@ TEST(MacroKeyCaption, EveryKind) {
         {"kind 8", Entry(8), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Narrow(MacroKeyCaption(c.entry, texts)), c.caption) << c.name;
+}
+
+// German writes the Ctrl key "Strg", in the key combination dialog and on the macro keys alike.
+TEST(MacroKeyCaption, CtrlIsNamedAsTheLanguageNamesIt) {
+    const ShortcutTexts texts = NumberTexts();
+    SetCtrlKeyName(u"Strg");
+    const std::string german = Narrow(MacroKeyCaption(Entry(2, 5, 0x04), texts));
+    SetCtrlKeyName(u"");
+    EXPECT_EQ(german, "Strg+Alt+A");
+    EXPECT_EQ(Narrow(MacroKeyCaption(Entry(2, 5, 0x04), texts)), "Ctrl+Alt+A") << "no name: the English one";
 }
 
 TEST(MacroKeyCaption, SpecialFunctions) {

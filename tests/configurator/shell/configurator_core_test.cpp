@@ -62,6 +62,11 @@ class FakeWindow : public ConfiguratorWindow {
     void EndAllDialogs() override { Add("EndAllDialogs"); }
     void EndWindow(int result) override { Add("EndWindow " + std::to_string(result)); }
     void BringToFront() override { Add("BringToFront"); }
+    std::filesystem::path keptFolder;  // empty: no file can be made
+    std::filesystem::path KeptEditsPath(int profile) override {
+        Add("KeptEditsPath " + std::to_string(profile));
+        return keptFolder.empty() ? keptFolder : keptFolder / ("kept" + std::to_string(profile) + ".gkp");
+    }
     void RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) override {
         Add("ProfileManager " + std::to_string(profile) + (startEmpty ? " new" : " edit") +
             (&record == working ? "" : " of another record"));
@@ -312,6 +317,51 @@ TEST(ConfiguratorAfterQuit, NoButtonStartsADialog) {
         press(f.core);
         EXPECT_TRUE(f.window.log.empty());
         EXPECT_FALSE(f.FilesSaved());
+    }
+}
+
+// The monitor closes the window because the keyboard went away: the edits that were not applied
+// are kept in profile files of their own (the settings files are the monitor's now), once.
+TEST(ConfiguratorQuit, NoKeyboardKeepsTheUnappliedProfilesInFilesOfTheirOwn) {
+    const struct {
+        const char* name;
+        uint64_t reason;
+        bool edited;  // profile 1 differs from the applied record
+        bool fileCanBeMade;
+        bool told;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"asked to quit", kQuitRequested, true, true, false, {}},
+        {"no keyboard with an edit", kQuitNoKeyboard, true, true, true, {"kept1.gkp"}},
+        {"no keyboard, nothing edited", kQuitNoKeyboard, false, true, true, {}},
+        {"no keyboard, no file to be had", kQuitNoKeyboard, true, false, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreFixture f;
+        const fs::path folder = fs::temp_directory_path() / ("kestrava-kept-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.fileCanBeMade) f.window.keptFolder = folder;
+        if (!c.edited) f.settings.Working().Profiles[1].standardkey[0] = 0;
+        f.core.HandleMessage(kWmQuit, c.reason, 0);
+        f.core.HandleMessage(kWmQuit, c.reason, 0);  // a second detach changes nothing
+
+        EXPECT_EQ(f.core.ClosedForNoKeyboard(), c.told);
+        std::vector<std::string> kept;
+        for (const fs::path& file : f.core.KeptEdits()) kept.push_back(file.filename().string());
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(c.kept.size()));
+        for (const fs::path& file : f.core.KeptEdits()) {
+            auto read = std::make_unique<SettingsRecord>();
+            ClearRecord(*read);
+            ReadProfileFile(read->Profiles[0], file);
+            EXPECT_EQ(read->Profiles[0].standardkey[0], 0x04) << "the edit itself is in the file";
+        }
+        EXPECT_FALSE(f.FilesSaved()) << "the settings files are left to the monitor";
+        EXPECT_EQ(f.window.log.back(), "EndWindow 0");
+        fs::remove_all(folder);
     }
 }
 

@@ -114,7 +114,11 @@ TEST_F(ConfiguratorSettingsTest, StartsWithDefaultsWhenNothingIsStored) {
     EXPECT_EQ(settings->Working().CurrentProfile, 0);
     EXPECT_EQ(std::u16string(settings->Working().Profiles[3].ProFileName), u"#4");
     EXPECT_EQ(ports_.closeRequests, 0) << "an unknown keyboard state keeps the window";
+    EXPECT_FALSE(settings->KeyboardAbsentAtStart());
     EXPECT_EQ(std::memcmp(&settings->Working(), &settings->Applied(), sizeof(SettingsRecord)), 0);
+    EXPECT_TRUE(settings->UnappliedProfiles().empty());
+    settings->Working().Profiles[2].iRGBRed ^= 1;
+    EXPECT_EQ(settings->UnappliedProfiles(), std::vector<int>{2});
 }
 
 TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
@@ -122,6 +126,7 @@ TEST_F(ConfiguratorSettingsTest, ClosesWhenMonitorRecordedNoKeyboard) {
     auto settings = Make();
     settings->StartUp();
     EXPECT_EQ(ports_.closeRequests, 1);
+    EXPECT_TRUE(settings->KeyboardAbsentAtStart()) << "the user is told why the window closes";
     EXPECT_EQ(settings->Working().CurrentProfile, 2);
 }
 

@@ -62,6 +62,7 @@ TEST_F(DialogsTest, WarningTextsByMode) {
         EXPECT_EQ(dialog.MessageText(), QString::fromUtf8(c.message)) << c.mode;
         EXPECT_EQ(dialog.ConfirmButton()->text(), QString::fromUtf8(c.confirm)) << c.mode;
         EXPECT_EQ(dialog.CancelButton()->text(), QString::fromUtf8(c.cancel)) << c.mode;
+        EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8(c.title)) << "its own window title, mode " << c.mode;
     }
 }
 

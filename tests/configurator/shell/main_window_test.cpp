@@ -60,7 +60,10 @@ class MainWindowTest : public ::testing::Test {
         options.startMonitor = false;
         options.openSharedBlock = false;
         options.confirmReset = [](QWidget*) { return true; };
-        options.chooseFile = [this](bool, const QString&) { return chosenFile_; };
+        options.chooseFile = [this](bool save, const QString& initialName) {
+            offered_.push_back((save ? QStringLiteral("save ") : QStringLiteral("open ")) + initialName);
+            return chosenFile_;
+        };
         auto window = std::make_unique<CVarnelDlg>(options);
         if (initialise) window->Initialise();
         return window;
@@ -86,6 +89,7 @@ class MainWindowTest : public ::testing::Test {
 
     testing::ShellEnvironment env_;
     QString chosenFile_;
+    QStringList offered_;  // what each file dialog started with
 };
 
 TEST_F(MainWindowTest, StartsOnMainPanelWithProfileButtonsCaptioned) {
@@ -258,6 +262,30 @@ TEST_F(MainWindowTest, ExportThenImportRoundTrip) {
     window->Settings().Working().Profiles[3].iRGBBlue = 5;
     window->ButtonAt(CVarnelDlg::kImport)->click();
     EXPECT_EQ(window->Settings().Working().Profiles[3].iRGBBlue, 5);
+}
+
+// The file dialogs start where the user keeps their own files, and an export with the profile's
+// name: never in the settings folder, never with a hidden name.
+TEST_F(MainWindowTest, ExportAndImportStartInTheUsersFolderWithTheProfilesName) {
+    const QString home = QString::fromStdString((env_.Root() / "home").string());
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("HOME", home.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    auto window = Open();
+    window->ButtonAt(CVarnelDlg::kProfile2)->click();
+    const std::u16string racing = u"Racing";
+    racing.copy(window->Settings().Working().Profiles[2].ProFileName, racing.size());
+
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    window->ButtonAt(CVarnelDlg::kImport)->click();
+    ASSERT_TRUE(QDir(home + "/Documents").removeRecursively());
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    window->Settings().Working().Profiles[2].ProFileName[0] = 0;
+    window->ButtonAt(CVarnelDlg::kExport)->click();
+    qputenv("HOME", savedHome);
+
+    EXPECT_EQ(offered_, QStringList({"save " + home + "/Documents/Racing.gkp", "open " + home + "/Documents/",
+                                     "save " + home + "/Racing.gkp", "save " + home + "/Profile 2.gkp"}));
 }
 
 TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {

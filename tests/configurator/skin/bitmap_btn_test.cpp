@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
@@ -106,10 +108,22 @@ TEST_F(BitmapBtnTest, ChoosesTheCaptionColour) {
     EXPECT_EQ(button_->CaptionColorRef(), 0xDDu);
 }
 
+// Relative luminance of a colour reference, as the eye weighs red, green and blue.
+double Luminance(uint32_t colorRef) {
+    const QColor c = ColorFromRef(colorRef);
+    auto linear = [](int v) { return std::pow(v / 255.0, 2.2); };
+    return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+}
+
 TEST_F(BitmapBtnTest, DefaultColoursAreTheThemes) {
     EXPECT_EQ(button_->CaptionColorRef(), kThemeColorRef);
+    const uint32_t normal = button_->CaptionColorRef();
     button_->SetChecked(1);
     EXPECT_EQ(button_->CaptionColorRef(), 0x00FDFDFDu);
+    button_->SetChecked(0);
+    button_->setEnabled(false);
+    EXPECT_LT(Luminance(button_->CaptionColorRef()), Luminance(normal))
+        << "a disabled caption is darker than an enabled one";
 }
 
 TEST_F(BitmapBtnTest, ClickNeedsTheReleaseOverTheButton) {
@@ -206,6 +220,8 @@ TEST_F(BitmapBtnTest, AlignsTheCaption) {
     button_->SetTextIndent(20);
     button_->SetAlignment(1);
     EXPECT_GE(InkColumns(button_->grab().toImage(), 0xFFFFFFFF).first, 20);
+    button_->SetAlignment(2);  // the indent keeps a right-aligned caption off the right edge
+    EXPECT_LT(InkColumns(button_->grab().toImage(), 0xFFFFFFFF).second, button_->width() - 20);
 }
 
 TEST_F(BitmapBtnTest, WordBreakLayoutRaisesLongCaptions) {

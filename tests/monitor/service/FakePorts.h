@@ -114,7 +114,7 @@ struct FakeTray : TrayIcon {
         log.push_back("TrayHide");
         shown = false;
     }
-    void ShowMessage(const std::string& text) override { log.push_back("TrayMessage " + text); }
+    void ShowMessage(const TrayMessage& message) override { log.push_back(std::string("TrayMessage ") + message.english); }
 };
 
 struct FakeForeground : ForegroundSource {

@@ -73,7 +73,7 @@ TEST(UnfinishedApply, IsReportedAndWrittenAgainAtTheNextAttach) {
           {S::Arrival, 0, false, false, false}}},
     };
     const std::string finished = "Post Kestrava 1224 0 1";
-    const std::string notUpdated = std::string("TrayMessage ") + kNotUpdatedMessage;
+    const std::string notUpdated = std::string("TrayMessage ") + kNotUpdatedMessage.english;
     for (const PendingWriteCase& c : cases) {
         CoreFixture f;
         for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -117,7 +117,7 @@ TEST(DeviceEvents, ArrivalWithoutKeyboardDetachesAndClosesTheConfigurator) {
     DebugLines debug;
     f.core.OnDeviceArrival("x");
     EXPECT_THAT(f.log,
-                ElementsAre("EnumHidVender", "TrayHide", "Post Kestrava 18 0 0", "Save profile=0 plugin=0"));
+                ElementsAre("EnumHidVender", "TrayHide", "Post Kestrava 18 1 0", "Save profile=0 plugin=0"));
     EXPECT_EQ(debug.lines.at(2), "DBT_DEVICEARRIVAL !EnumHidMouse()\n");
     EXPECT_EQ(debug.lines.at(3), "Hide icon and write device NULL\n");
     EXPECT_FALSE(f.link.present);
@@ -136,7 +136,7 @@ TEST(DeviceEvents, RemovalOfTheKeyboardDetachesOncePerNotification) {
     f.link.keyboardThere = false;
     f.core.OnDeviceRemoval("/dev/hidraw1");
     f.core.OnDeviceRemoval("/dev/hidraw2");
-    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Post Kestrava 18 0 0"), 2);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Post Kestrava 18 1 0"), 2);
     EXPECT_EQ(f.settings.stored.KeyboardPlugIn, 0);
     EXPECT_FALSE(f.tray.shown);
 }
@@ -152,7 +152,7 @@ TEST(DeviceEvents, ConsoleConnectAndResumeRunFullDiscovery) {
     f.log.clear();
     f.link.keyboardThere = false;
     f.core.OnResume();
-    EXPECT_THAT(f.log, ElementsAre("DiscoverKeyboard", "TrayHide", "Post Kestrava 18 0 0",
+    EXPECT_THAT(f.log, ElementsAre("DiscoverKeyboard", "TrayHide", "Post Kestrava 18 1 0",
                                    "Save profile=0 plugin=0"));
 }
 

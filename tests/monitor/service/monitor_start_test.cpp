@@ -37,7 +37,7 @@ TEST(MonitorStart, KeyboardAbsentTriesTenTimesClosesTheConfiguratorAndStillSends
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "EnumHidHandle"), 0);
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ResumeReader"), 0);
     const Log tail(f.log.end() - 5, f.log.end());
-    EXPECT_THAT(tail, ElementsAre("ReadCurProfile", "TrayHide", "Post Kestrava 18 0 0",
+    EXPECT_THAT(tail, ElementsAre("ReadCurProfile", "TrayHide", "Post Kestrava 18 1 0",
                                   "Save profile=0 plugin=0", "LinkStart"));
     EXPECT_FALSE(f.tray.shown);
 }

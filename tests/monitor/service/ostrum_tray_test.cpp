@@ -4,8 +4,10 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "monitor/service/MonitorMessages.h"
 #include "monitor/service/OstrumTray.h"
 #include "platform/base/DebugOut.h"
 
@@ -22,7 +24,7 @@ QApplication& App() {
 
 TEST(OstrumTray, MenuCarriesItems2027And2026WithTheirStrings) {
     App();
-    OstrumTray tray(TrayStrings{"Open Kestrava", "Exit", QString(200, u't')});
+    OstrumTray tray(TrayStrings{"Open Kestrava", "Exit", QString(200, u't'), {}});
     const QList<QAction*> actions = tray.Menu().actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->data().toInt(), 2027);
@@ -77,7 +79,7 @@ TEST(OstrumTray, ClicksOpenTheConfiguratorOnceRightClickOnlyLogs) {
 TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {
     App();
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host is running";
-    OstrumTray tray(TrayStrings{"a", "b", "c"});
+    OstrumTray tray(TrayStrings{"a", "b", "c", {}});
     std::vector<std::string> lines;
     SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
     tray.Show();
@@ -85,6 +87,29 @@ TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {
     tray.Hide();
     SetDebugSink({});
     EXPECT_EQ(lines.size(), 1u);
+}
+
+// GNOME without its extension has no tray: a failure message must reach the user all the same,
+// in their language, as a desktop notification.
+TEST(OstrumTray, WithoutTrayHostMessagesBecomeNotificationsInTheUsersLanguage) {
+    App();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host is running";
+    std::vector<std::pair<QString, QString>> sent;
+    auto notify = [&](const QString& summary, const QString& body) {
+        sent.emplace_back(summary, body);
+        return true;
+    };
+    const StringTable german = StringTable::Parse("1302\tKestrava Monitor\n1604\tNicht aktualisiert\n");
+    OstrumTray tray(TrayStrings{"a", "b", german.Text(1302), german}, notify);
+    tray.Show();
+    tray.ShowMessage(kNotUpdatedMessage);
+    OstrumTray withoutTexts(TrayStrings{}, notify);
+    withoutTexts.ShowMessage(kNotUpdatedMessage);
+
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], std::make_pair(QString("Kestrava Monitor"), QString("Nicht aktualisiert")));
+    EXPECT_EQ(sent[1], std::make_pair(QString("Kestrava"), QString::fromUtf8(kNotUpdatedMessage.english)))
+        << "a missing string falls back to the English text";
 }
 
 }  // namespace
