@@ -282,7 +282,9 @@ IniDocument IniDocument::Parse(std::string_view bytes, int codePage) {
     const std::size_t lines = utf16 ? Utf16LineCount(text) : LineCount(text);
     if (lines > kMaxIniLines) return Refused(TooManyLines());
     doc.lines_.reserve(lines);
-    auto take = [&](std::string_view line) { doc.lines_.push_back(ParseLine(DecodeWideLine(line, doc.encoding_))); };
+    auto take = [&](std::string_view line) {
+        doc.lines_.push_back(ParseLine(DecodeWideLine(line, doc.encoding_)));
+    };
     if (utf16)
         ForEachUtf16Line(text, take);
     else
@@ -306,7 +308,8 @@ IniDocument IniDocument::Load(const std::filesystem::path& path, std::string& by
     const bool regular = std::filesystem::is_regular_file(path, error);
     const auto size = regular ? std::filesystem::file_size(path, error) : 0;
     if (!regular || error) return Refused("not a regular file");
-    if (size > kMaxIniFileBytes) return Refused("larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MiB");
+    if (size > kMaxIniFileBytes)
+        return Refused("larger than " + std::to_string(kMaxIniFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
     if (!in) return Refused("cannot be opened");
     // Never more than the size looked at: a file that grows meanwhile is read no further.

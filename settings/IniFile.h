@@ -26,13 +26,13 @@ enum class IniEncoding { Ascii, Ansi, Utf8, Utf8Bom, Utf16Le };
 // Limits on what is taken from a file.
 constexpr std::size_t kMaxIniFileBytes = 16u << 20;  // larger files are not read (nor overwritten)
 constexpr std::size_t kMaxIniLineUnits = 1u << 17;   // longer lines are kept but never matched
+constexpr std::size_t kIniTextBufferUnits = 8192;    // a text read gives at most 8191 units
 // Each name is kept widened beside its line; no name looked up comes near this, so lines with
 // longer section or key names are kept but never matched either.
 constexpr std::size_t kMaxIniNameUnits = 256;
 // Far above the 1002 lines of a full macro library; every line costs memory and every lookup
 // walks the lines, so a file of more lines is not read (nor overwritten).
 constexpr std::size_t kMaxIniLines = 16384;
-constexpr std::size_t kIniTextBufferUnits = 8192;    // a text read gives at most 8191 units
 
 enum class IniLoadState { Missing, Loaded, Unreadable };
 

@@ -106,10 +106,11 @@ void KWinFocus::LoadScript() {
         return;
     }
     // One left behind by a monitor that did not quit goes first.
-    WhenAnswered(KWinCall("unloadScript", {QString(kScriptPlugin)}), attempt, [this, attempt](const QDBusMessage&) {
-        WhenAnswered(KWinCall("loadScript", {scriptPath_, QString(kScriptPlugin)}), attempt,
-                     [this](const QDBusMessage& id) { ScriptLoadAnswered(id); });
-    });
+    WhenAnswered(KWinCall("unloadScript", {QString(kScriptPlugin)}), attempt,
+                 [this, attempt](const QDBusMessage&) {
+                     WhenAnswered(KWinCall("loadScript", {scriptPath_, QString(kScriptPlugin)}), attempt,
+                                  [this](const QDBusMessage& id) { ScriptLoadAnswered(id); });
+                 });
 }
 
 void KWinFocus::ScriptLoadAnswered(const QDBusMessage& id) {

@@ -9,12 +9,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QMutex>
-#include <QSemaphore>
 #include <QProcess>
+#include <QSemaphore>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -186,7 +186,8 @@ TEST_F(FocusServiceTest, ScriptRefusedIsSaidAndLeavesX11) {
 TEST_F(FocusServiceTest, AKWinThatDoesNotAnswerNeverHoldsTheMonitor) {
     constexpr qint64 kOneBlockingCallMs = 2000;  // what a single waiting call would have cost
     QSemaphore answering;
-    QMetaObject::invokeMethod(&scripting_, [&answering] { answering.acquire(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &scripting_, [&answering] { answering.acquire(); }, Qt::QueuedConnection);
     QElapsedTimer clock;
     clock.start();
     WatchKWin();

@@ -183,7 +183,7 @@ TEST(HyprlandSockets, OnlyInTheUsersOwnRuntimeFolder) {
         const char *runtime, *signature, *expected;
     } cases[] = {
         {"/run/user/5", "abc_123", "/run/user/5/hypr/abc_123"},  // also before Hyprland made it
-        {"", "abc_123", ""},                                      // never /tmp/hypr, open to all users
+        {"", "abc_123", ""},                                     // never /tmp/hypr, open to all users
         {"/run/user/5", "", ""},
         {"/run/user/5", "../../tmp/x", ""},
         {"/run/user/5", "a/b", ""},
