@@ -8,7 +8,6 @@
 #include "tests/support/RunningProgram.h"
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
 
 #include <unistd.h>
 #include <cstdlib>
@@ -23,23 +22,26 @@ namespace {
 namespace fs = std::filesystem;
 using kestrava::ostrum::testing::SetGameFile;
 
-// A prefix with a game in it, and a copy of sleep that runs as Wine's preloader would: argv[0]
-// is the game's Windows path, the environment as large as a Steam game's.
+// A prefix with a game in it, and a copy of sleep (or, with a window, of xmessage) that runs as
+// Wine's preloader would: argv[0] is the game's Windows path, the environment as large as a Steam
+// game's.
 class WineGame {
   public:
-    WineGame() : root_(MakeFolder()) {
+    explicit WineGame(bool windowed = false) : root_(MakeFolder()) {
         fs::create_directories(root_ + "/prefix/dosdevices");
         fs::create_directories(root_ + "/prefix/drive_c/Games/Race");
         std::ofstream(root_ + "/prefix/drive_c/Games/Race/race.exe") << "MZ";
         fs::create_directory_symlink("../drive_c", root_ + "/prefix/dosdevices/c:");
         fs::create_directory_symlink("/", root_ + "/prefix/dosdevices/z:");
-        fs::copy_file("/usr/bin/sleep", root_ + "/wine64-preloader");
+        fs::copy_file(windowed ? "/usr/bin/xmessage" : "/usr/bin/sleep", root_ + "/wine64-preloader");
 
         std::vector<std::string> env = {"HOME=/home/player", "WINEPREFIX=" + root_ + "/prefix"};
         for (int i = 0; i < 60; ++i)
             env.push_back("STEAM_RUNTIME_VARIABLE_" + std::to_string(i) + "=" + std::string(100, 'v'));
-        program_.emplace(root_ + "/wine64-preloader",
-                         std::vector<std::string>{"C:\\Games\\Race\\race.exe", "600"}, env);
+        if (windowed && std::getenv("DISPLAY")) env.push_back(std::string("DISPLAY=") + std::getenv("DISPLAY"));
+        std::vector<std::string> arguments{"C:\\Games\\Race\\race.exe", "600"};
+        if (windowed) arguments = {"C:\\Games\\Race\\race.exe", "-title", "Race", "Racing"};
+        program_.emplace(root_ + "/wine64-preloader", arguments, env);
     }
     ~WineGame() {
         program_.reset();
@@ -114,30 +116,19 @@ void BM_WatcherTickWithWineInFront(benchmark::State& state) {
 }
 BENCHMARK(BM_WatcherTickWithWineInFront);
 
-// The same look-up as the X11 desktop makes it: the active window's _NET_WM_PID names the Wine
-// game. Needs DISPLAY with a window manager that keeps _NET_ACTIVE_WINDOW.
+// The same look-up as the X11 desktop makes it: the X server names the process behind the active
+// window, the Wine game's own (an Xt program, so without _NET_WM_PID). Needs DISPLAY with a
+// window manager that keeps _NET_ACTIVE_WINDOW.
 void BM_X11ForegroundWithWineInFront(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no DISPLAY");
         return;
     }
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_window_t window = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 100, 100, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-    const char name[] = "_NET_WM_PID";
-    auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
-    uint32_t pid = static_cast<uint32_t>(Game().Pid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
-    free(atom);
-    xcb_map_window(c, window);
-    xcb_flush(c);
-    for (int i = 0; i < 500 && kestrava::ForegroundProgram().pid != Game().Pid(); ++i) usleep(10000);
+    static const WineGame windowed(true);
+    for (int i = 0; i < 500 && kestrava::ForegroundProgram().pid != windowed.Pid(); ++i) usleep(10000);
     if (kestrava::ForegroundProgram().hostPath.isEmpty())
         state.SkipWithError("the Wine game is not in front");
     for (auto _ : state) benchmark::DoNotOptimize(kestrava::ForegroundProgram());
-    xcb_disconnect(c);
 }
 BENCHMARK(BM_X11ForegroundWithWineInFront);
 

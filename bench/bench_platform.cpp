@@ -68,7 +68,8 @@ void BM_FindEndpoint(benchmark::State& state) {
 }
 BENCHMARK(BM_FindEndpoint);
 
-// Needs DISPLAY with a window manager that keeps _NET_ACTIVE_WINDOW; maps a window of its own.
+// Needs DISPLAY with a window manager that keeps _NET_ACTIVE_WINDOW; maps a window of its own,
+// with _NET_WM_PID (argument 1) or, as Xt and plain Xlib programs do, without (0).
 void BM_ForegroundProgram(benchmark::State& state) {
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("no DISPLAY");
@@ -82,7 +83,8 @@ void BM_ForegroundProgram(benchmark::State& state) {
     const char name[] = "_NET_WM_PID";
     auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof(name) - 1, name), nullptr);
     uint32_t pid = static_cast<uint32_t>(getpid());
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    if (state.range(0) != 0)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
     free(atom);
     xcb_map_window(c, window);
     xcb_flush(c);
@@ -91,7 +93,7 @@ void BM_ForegroundProgram(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kestrava::ForegroundProgram());
     xcb_disconnect(c);
 }
-BENCHMARK(BM_ForegroundProgram);
+BENCHMARK(BM_ForegroundProgram)->Arg(1)->Arg(0);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 namespace kestrava {
 
 struct ForegroundProgramInfo {
+    quint32 window = 0;  // the active X11 window, 0 when none is known (or not on X11)
     qint64 pid = 0;
     QString path;      // full path of its executable, empty when unknown
     QString baseName;  // file name part of path
@@ -15,8 +16,10 @@ struct ForegroundProgramInfo {
     QString hostPath;
 };
 
-// One look-up of the active X11 (EWMH) window's process. Empty when there is no display, no active window,
-// the window names no process or the process's executable cannot be read (another user's).
+// One look-up of the active X11 (EWMH) window's process: the X server names the local program
+// that made the window (X-Resource), else the window's _NET_WM_PID does. Empty when there is no
+// display or no active window; only the window when nothing names its process; no path when the
+// process's executable cannot be read (another user's).
 ForegroundProgramInfo ForegroundProgram();
 
 // What the window's process, as a compositor reported it, runs; empty for pid 0 and for a

@@ -189,7 +189,8 @@ void CDlgMacroMan::ConnectControls() {
         repeatOption_->SetChecked(!repeatOption_->Checked());
         editor_.OnRepeatOption(repeatOption_->Checked() != 0);
     });
-    connect(repeatField_, &QLineEdit::textChanged, this, &CDlgMacroMan::OnRepeatText);
+    connect(repeatField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { editor_.OnRepeatTyped(text.toStdString()); });
     connect(repeatField_, &QLineEdit::editingFinished, this, &CDlgMacroMan::OnRepeatText);
     connect(macroList_, &QListWidget::currentRowChanged, this, [this](int row) {
         // The list's own moves while a name is typed are not the user's choice.
@@ -221,6 +222,7 @@ void CDlgMacroMan::Initialise(const MacroKeyInfo& lastMenuEntry) {
     macroList_->SetCurSel(position);
     editor_.Load(position);
     ShowEditor();
+    editor_.RememberLibrary();
 }
 
 void CDlgMacroMan::ShowEditor() {
@@ -319,15 +321,14 @@ void CDlgMacroMan::StopRecording() {
     record_->SetChecked(0);
     record_->SetCaption(Text(906));
     record_->repaint();
+    // Not the record button, which a Space would press again and so clear what was recorded.
+    eventList_->setFocus();
 }
 
 void CDlgMacroMan::OnHookedKey(uint32_t vk, uint32_t flags, uint64_t time) {
     const MacroRecorder::Outcome outcome = recorder_.OnKey(vk, flags, time, delayOption_->Checked() != 0);
     if (outcome == MacroRecorder::Outcome::Ignored) return;
-    if (outcome == MacroRecorder::Outcome::Stopped) {
-        StopRecording();
-        eventList_->setFocus();
-    }
+    if (outcome == MacroRecorder::Outcome::Stopped) StopRecording();
     ShowEventList();
 }
 
@@ -393,6 +394,20 @@ bool CDlgMacroMan::event(QEvent* event) {
         return true;
     }
     return SkinnedWindow::event(event);
+}
+
+bool CDlgMacroMan::KeysCaptured() const {
+    return hook_->Installed();
+}
+
+void CDlgMacroMan::reject() {
+    if (Recording()) return;
+    if (focusWidget() == repeatField_) {
+        eventList_->setFocus();
+        return;
+    }
+    if (editor_.LibraryChanged() && !warning_(kDiscardWarning, this)) return;
+    done(kCancel);
 }
 
 void CDlgMacroMan::closeEvent(QCloseEvent* event) {

@@ -30,10 +30,11 @@ class CDlgMacroMan : public SkinnedWindow {
     static constexpr int kTextCount = 26;
     static constexpr int kMacroListValue = 4096;
     static constexpr int kEventListValue = 4097;
-    // Warning modes: confirm a deletion, macro in use, duplicate name.
+    // Warning modes: confirm a deletion, macro in use, duplicate name, discard this session's changes.
     static constexpr int kConfirmWarning = 1;
     static constexpr int kInUseWarning = 3;
     static constexpr int kDuplicateWarning = 4;
+    static constexpr int kDiscardWarning = 5;
 
     // Shows the warning dialog of mode over owner (none when null); true when confirmed.
     using Warning = std::function<bool(int mode, QWidget* owner)>;
@@ -52,6 +53,7 @@ class CDlgMacroMan : public SkinnedWindow {
     void RunEventListCommand(int id);
 
     bool Recording() const { return recorder_.Recording(); }
+    bool KeysCaptured() const;
     const MacroEditorCore& Editor() const { return editor_; }
     CListBoxEx* MacroList() const { return macroList_; }
     CListBoxEx* EventList() const { return eventList_; }
@@ -64,6 +66,10 @@ class CDlgMacroMan : public SkinnedWindow {
     CBitmapBtn* OkButton() const { return ok_; }
     CBitmapBtn* CancelButton() const { return cancel_; }
     CBitmapBtn* CloseButton() const { return close_; }
+
+  public slots:
+    // Escape and the window's close: a field is only left, changes are not dropped unasked.
+    void reject() override;
 
   protected:
     bool event(QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "settings/IniFile.h"
 #include "settings/KeyCodes.h"
@@ -74,6 +75,8 @@ void MacroEditorCore::Load(int position) {
     current_ = library_.HasPosition(position) ? &library_.At(static_cast<std::size_t>(position)) : nullptr;
     if (current_) {
         std::copy(std::begin(current_->ItemEvents), std::end(current_->ItemEvents), events_);
+        // Shown, and stored at the next change, as the keyboard will play them.
+        for (MacroEvent& event : events_) event.Delay = KeyboardDelay(event.Delay);
         count_ = ValidEventCount(*current_);
         repeatValue_ = current_->ItemRepeatCount;
         repeatOption_ = current_->ItemRepeatCount != 0;
@@ -158,9 +161,10 @@ MacroEditorCore::MenuOutcome MacroEditorCore::OnMenuCommand(int id, int line) {
             insertPosition_ = selected ? (id == kRecordBefore ? h - 1 : h) : -1;
             return MenuOutcome::StartRecording;
         case kInsertDelay:
-            // A 1 ms delay after the event before the selected one, for the user to edit.
+            // The shortest delay the keyboard keeps, after the event before the selected one, for
+            // the user to edit.
             if (!selected || delayLine || h < 2 || events_[h - 2].Delay != 0) return MenuOutcome::Nothing;
-            events_[h - 2].Delay = 1;
+            events_[h - 2].Delay = kKeyboardDelayStep;
             lastInsertedEvent_ = h - 2;
             caretLine_ = line - 1;
             break;
@@ -228,6 +232,10 @@ bool MacroEditorCore::SetRepeatValue(long long value) {
     return repeatValue_ != value;
 }
 
+void MacroEditorCore::OnRepeatTyped(std::string_view text) {
+    SetRepeatValue(LeadingDecimal(text));
+}
+
 void MacroEditorCore::OnRepeatOption(bool on) {
     repeatOption_ = on;
     if (current_) current_->ItemRepeatCount = repeatValue_;
@@ -235,11 +243,24 @@ void MacroEditorCore::OnRepeatOption(bool on) {
 
 void MacroEditorCore::OnNewDelay(std::string_view text) {
     if (delayEditEvent_ < 0 || delayEditEvent_ >= count_) return;
-    events_[delayEditEvent_].Delay =
-        static_cast<uint16_t>(std::clamp<long long>(LeadingDecimal(text), 1, kMaxDelay));
+    events_[delayEditEvent_].Delay = KeyboardDelay(
+        static_cast<uint16_t>(std::clamp<long long>(LeadingDecimal(text), kKeyboardDelayStep, kMaxDelay)));
     lastInsertedEvent_ = delayEditEvent_;
     CommitEvents();
     RebuildEventList();
+}
+
+void MacroEditorCore::RememberLibrary() {
+    remembered_.clear();
+    for (std::size_t i = 0; i < library_.Count(); ++i) remembered_.push_back(library_.At(i));
+}
+
+bool MacroEditorCore::LibraryChanged() const {
+    if (remembered_.size() != library_.Count()) return true;
+    for (std::size_t i = 0; i < remembered_.size(); ++i) {
+        if (std::memcmp(&remembered_[i], &library_.At(i), sizeof(MacroItem)) != 0) return true;
+    }
+    return false;
 }
 
 bool IsMacroBound(const SettingsRecord& record, std::u16string_view name) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/KeyboardDelay.h"
 #include "settings/KeyboardLayout.h"
 #include "settings/MacroLibrary.h"
 #include "settings/SettingsRecord.h"
@@ -95,15 +96,23 @@ class MacroEditorCore {
     // Removes the macro at position and loads the one now at the clamped position.
     void DeleteMacro(int position);
 
-    // The repeat field's text: the current macro's repeat count becomes the value clamped to
-    // 1..255. Returns the text the field must show instead, or "" when it may stay.
+    // The repeat field's text, left or confirmed: the current macro's repeat count becomes the
+    // value clamped to 1..255. Returns the text the field must show instead, or "" when it may stay.
     std::string OnRepeatText(std::string_view text);
+    // The same while the user types: the count is stored clamped, the text is left alone (it may
+    // be empty on the way to another number).
+    void OnRepeatTyped(std::string_view text);
     void OnRepeatOption(bool on);
 
     // A delay typed into the delay line being edited (kEditDelay): its event's delay becomes
-    // the value clamped to 1..65535, and the event list is rebuilt with the caret on it.
+    // the value clamped to 10..65535 as the keyboard plays it (306 ms as 300), and the event list
+    // is rebuilt with the caret on it.
     void OnNewDelay(std::string_view text);
     int DelayEditEvent() const { return delayEditEvent_; }
+
+    // Whether the library differs from what it was at the last RememberLibrary().
+    void RememberLibrary();
+    bool LibraryChanged() const;
 
     static uint16_t EventOfLine(uint32_t data) { return static_cast<uint16_t>(data >> 16); }
     static uint16_t PictureOfLine(uint32_t data) { return static_cast<uint16_t>(data & 0xFFFF); }
@@ -129,6 +138,7 @@ class MacroEditorCore {
     int repeatValue_ = 1;
     bool repeatOption_ = false;
     EventListModel eventList_;
+    std::vector<MacroItem> remembered_;
 };
 
 // True when a macro key entry 0..5 of any profile carries exactly this name (case counts).

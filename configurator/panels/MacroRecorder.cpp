@@ -4,6 +4,7 @@
 
 #include "configurator/panels/MacroEditorCore.h"
 #include "settings/KeyCodes.h"
+#include "settings/KeyboardDelay.h"
 
 namespace kestrava {
 namespace {
@@ -52,7 +53,8 @@ MacroRecorder::Outcome MacroRecorder::OnKey(uint32_t vk, uint32_t flags, uint64_
     const int insert = editor_.InsertPosition();
     const int before = insert < 0 ? count - 1 : insert - 1;
     if (previousEvent_ && recordDelays && before >= 0 && before < count) {
-        editor_.Event(before).Delay = static_cast<uint16_t>(std::min(Elapsed(lastTime_, time), kMaxDelay));
+        editor_.Event(before).Delay =
+            KeyboardDelay(static_cast<uint16_t>(std::min(Elapsed(lastTime_, time), kMaxDelay)));
     }
     const uint8_t action =
         (flags & kReleasedFlag) ? MacroEditorCore::kReleaseAction : MacroEditorCore::kPressAction;

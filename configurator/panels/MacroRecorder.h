@@ -1,7 +1,8 @@
 #pragma once
 // Records captured key events into the macro manager's editor. A delay is the time between two
 // recorded events as the window system stamped them, so it does not depend on how long the
-// program took to get round to each event. A held key gives one press and one release.
+// program took to get round to each event, stored as the keyboard will play it (in 10 ms steps
+// below 1270 ms). A held key gives one press and one release.
 
 #include <cstdint>
 #include <functional>

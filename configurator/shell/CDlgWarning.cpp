@@ -28,13 +28,15 @@ QList<int> CDlgWarning::TextNumbers(int mode) {
             return macros + QList<int>{704};
         case 4:
             return macros + QList<int>{705};
+        case 5:
+            return macros + QList<int>{1500};
         default:
             return {};
     }
 }
 
 QString CDlgWarning::MessageText() const {
-    return texts_.value(mode_ == 3 || mode_ == 4 ? 5 : 1);
+    return texts_.value(mode_ >= 3 && mode_ <= 5 ? 5 : 1);
 }
 
 void CDlgWarning::Create(const StringTable& table) {

@@ -1,5 +1,5 @@
 #pragma once
-// The skinned yes/no confirmation box. The mode chooses the texts: 0 before a reset, 1, 3 and 4
+// The skinned yes/no confirmation box. The mode chooses the texts: 0 before a reset, 1, 3, 4 and 5
 // for the macro manager (2 has no caller).
 
 #include <QStringList>

@@ -80,6 +80,8 @@ void ConfiguratorSettings::StartMonitorIfNeeded() {
 void ConfiguratorSettings::StartUp(bool monitorStarting) {
     DebugOut(folder_);
     DebugOut("\n");
+    // Started before the monitor on a first start, there is no folder yet to save into.
+    CreateSettingsFolders(folder_);
     ClearRecord(*applied_);
     if (block_ && block_->IsAvailable() && block_->Read(Bytes(*applied_))) {
         ClearChangeFlags(*applied_);

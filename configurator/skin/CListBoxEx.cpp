@@ -185,6 +185,14 @@ void CListBoxEx::StartEdit(int index, const QRect& rect, bool digitsOnly, int ma
     edit_ = new QLineEdit(GetText(index), viewport());
     edit_->setGeometry(rect);
     edit_->setFont(font());
+    // The list's own colours: the field would otherwise take the list's background with the
+    // style's text colour, which may be the same (black on black).
+    QPalette colours = edit_->palette();
+    colours.setBrush(QPalette::Base, palette().brush(QPalette::Base));
+    colours.setColor(QPalette::Text, normalTextColor_);
+    colours.setColor(QPalette::Highlight, selectionColor_);
+    colours.setColor(QPalette::HighlightedText, selectedTextColor_);
+    edit_->setPalette(colours);
     edit_->setMaxLength(maxLength);
     if (digitsOnly) {
         edit_->setValidator(

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/KeyCodes.h"
+#include "settings/KeyboardDelay.h"
 
 namespace kestrava {
 namespace {
@@ -221,11 +222,13 @@ size_t EncodeMacroEvents(const MacroKeyInfo& entry, std::span<uint8_t, kMacroEve
     EventWriter writer(out);
     int count = std::min<int>(entry.EventCount, kMaxMacroEvents);
     // Before the first event the previous delay is the 16 bits in front of the events: the high
-    // half of RepeatCount.
-    auto previousDelay = static_cast<uint16_t>(static_cast<uint32_t>(entry.RepeatCount) >> 16);
+    // half of RepeatCount. Delays are taken as the keyboard plays them: one of 1 to 9 ms would
+    // write a delay byte of 0 and leave the next event without its marker, which no keyboard can
+    // read, so it becomes no delay and the next event gets its marker.
+    auto previousDelay = KeyboardDelay(static_cast<uint16_t>(static_cast<uint32_t>(entry.RepeatCount) >> 16));
     for (int i = 0; i < count && !writer.Full(); ++i) {
         const MacroEvent& event = entry.Events[i];
-        uint16_t delay = event.Delay;
+        uint16_t delay = KeyboardDelay(event.Delay);
         uint16_t p = previousDelay;
         previousDelay = delay;
         uint8_t marker = 0;

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThread>
 
+#include <functional>
 #include <vector>
 
 #include "tests/desktop/VarnelDesktop.h"
@@ -46,12 +47,10 @@ inline void ClickInMacroManager(DesktopSession& desktop, int button) {
         desktop.ClickOn(kMacroManagerTitle, DesktopSession::SkinButtonCenter(kMacroManagerSkin, button)));
 }
 
-// Main window -> Macro Manager -> Add -> name + Enter -> (delay recording) -> Record -> the key
-// steps through XTEST -> Record -> OK. measuredPauses receives, for each step but the last, the
-// time between it and the next as the test saw it (ms).
-inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recordDelays,
-                        const std::vector<MacroKeyStep>& steps,
-                        std::vector<qint64>* measuredPauses = nullptr) {
+// Main window -> Macro Manager -> Add -> name + Enter -> (delay recording) -> Record -> play the
+// keys (keyEvents of them) -> Record -> OK.
+inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bool recordDelays, int keyEvents,
+                                const std::function<void()>& play) {
     ASSERT_TRUE(
         desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
     ASSERT_TRUE(desktop.WaitForWindow(kMacroManagerTitle, 10000))
@@ -66,31 +65,37 @@ inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recor
         << "recording takes the keyboard";
 
     const qsizetype mark = desktop.ConfiguratorOutput().size();
-    QElapsedTimer clock;
-    clock.start();
-    std::vector<qint64> stepTimes;
-    for (const MacroKeyStep& step : steps) {
-        ASSERT_TRUE(step.down ? desktop.KeyDown(step.key) : desktop.KeyUp(step.key));
-        stepTimes.push_back(clock.elapsed());
-        if (step.pauseAfterMs > 0) QThread::msleep(static_cast<unsigned long>(step.pauseAfterMs));
-    }
-    if (measuredPauses) {
-        measuredPauses->clear();
-        for (std::size_t i = 1; i < stepTimes.size(); ++i)
-            measuredPauses->push_back(stepTimes[i] - stepTimes[i - 1]);
-    }
+    ASSERT_NO_FATAL_FAILURE(play());
     // Each recorded key writes a debug line; the list must have them all before recording ends.
     ASSERT_TRUE(test::WaitFor(
-        [&] {
-            return desktop.ConfiguratorOutput().mid(mark).count("vkcode=") >=
-                   static_cast<qsizetype>(steps.size());
-        },
-        5000))
+        [&] { return desktop.ConfiguratorOutput().mid(mark).count("vkcode=") >= keyEvents; }, 5000))
         << desktop.ConfiguratorOutput().toStdString();
     ClickInMacroManager(desktop, kMacroRecordButton);
     ASSERT_TRUE(test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }, 5000)) << "recording ends";
     ClickInMacroManager(desktop, kMacroOkButton);
     ASSERT_TRUE(desktop.WaitForNoWindow(kMacroManagerTitle, 10000));
+}
+
+// The key steps, each through its own XTEST call. measuredPauses receives, for each step but the
+// last, the time between it and the next as the test saw it (ms).
+inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recordDelays,
+                        const std::vector<MacroKeyStep>& steps,
+                        std::vector<qint64>* measuredPauses = nullptr) {
+    RecordMacroPlayedBy(desktop, name, recordDelays, static_cast<int>(steps.size()), [&] {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> stepTimes;
+        for (const MacroKeyStep& step : steps) {
+            ASSERT_TRUE(step.down ? desktop.KeyDown(step.key) : desktop.KeyUp(step.key));
+            stepTimes.push_back(clock.elapsed());
+            if (step.pauseAfterMs > 0) QThread::msleep(static_cast<unsigned long>(step.pauseAfterMs));
+        }
+        if (measuredPauses) {
+            measuredPauses->clear();
+            for (std::size_t i = 1; i < stepTimes.size(); ++i)
+                measuredPauses->push_back(stepTimes[i] - stepTimes[i - 1]);
+        }
+    });
 }
 
 namespace macro_steps {

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <functional>
+
 #include "VarnelDesktop.h"
 #include "protocol/ProgramMessages.h"
 #include "settings/SettingsFiles.h"
@@ -30,7 +32,10 @@ std::u16string FieldText(const char16_t* field, std::size_t units) {
     return std::u16string(field, std::find(field, field + units, u'\0'));
 }
 
-TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) {
+// The game is a copy of program installed as ~/Games/Racer/racer, started with arguments that
+// title its window "Racer". checkWindow looks at that window once it is shown.
+void BindGameAndPlay(const QString& program, const QStringList& arguments,
+                     const std::function<void(DesktopSession&, unsigned long)>& checkWindow = {}) {
     EnsureApp();
     DesktopSession desktop;
     const QString why = desktop.Start(DesktopSession::WindowManager::Openbox);
@@ -40,7 +45,7 @@ TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) 
     const QString home = desktop.Root() + "/home";
     ASSERT_TRUE(QDir().mkpath(home + "/Desktop") && QDir().mkpath(home + "/Games/Racer"));
     const QString game = home + "/Games/Racer/racer";
-    ASSERT_TRUE(QFile::copy(KESTRAVA_TEST_GAME, game));
+    ASSERT_TRUE(QFile::copy(program, game));
     desktop.Environment().insert("HOME", home);
     desktop.Environment().insert("LANGUAGE", "en");
     desktop.Environment().insert("LC_ALL", "C.UTF-8");
@@ -83,8 +88,11 @@ TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) 
     ASSERT_TRUE(
         test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 0; }));
 
-    QProcess& racer = desktop.Start(game, {"Racer"});
+    QProcess& racer = desktop.Start(game, arguments);
     ASSERT_TRUE(desktop.WaitForWindow("Racer"));
+    if (checkWindow) {
+        ASSERT_NO_FATAL_FAILURE(checkWindow(desktop, desktop.FindWindow("Racer")));
+    }
     QElapsedTimer inFront;
     ASSERT_TRUE(test::WaitFor([&] { return desktop.ActiveWindow() == desktop.FindWindow("Racer"); }));
     inFront.start();
@@ -93,6 +101,20 @@ TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) 
         << "after " << inFront.elapsed() << " ms\n"
         << desktop.ConfiguratorOutput().toStdString();
     racer.kill();
+}
+
+TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) {
+    BindGameAndPlay(KESTRAVA_TEST_GAME, {"Racer"});
+}
+
+// Xt and plain Xlib programs (xmessage stands in) put no _NET_WM_PID on their windows: the X
+// server tells which program made the window.
+TEST(GameProfile, GameWindowWithoutItsProcessNumberSwitchesToo) {
+    BindGameAndPlay("/usr/bin/xmessage", {"-title", "Racer", "Ready"}, [](DesktopSession& desktop, unsigned long window) {
+        QString properties;
+        ASSERT_EQ(desktop.Run("xprop", {"-id", QString::number(window), "_NET_WM_PID"}, &properties), 0);
+        ASSERT_TRUE(properties.contains("not found")) << properties.toStdString();
+    });
 }
 
 }  // namespace

@@ -117,5 +117,43 @@ TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
     }
 }
 
+// Quick taps as a recording takes them: the keys go down and up within a few milliseconds of each
+// other. Bound to M1 and applied, the keyboard reads every event, in order.
+TEST_F(MacroPath, QuickTapsReachTheKeyboardReadable) {
+    const char* const keys[] = {"a", "s", "d"};
+    ASSERT_NO_FATAL_FAILURE(RecordMacroPlayedBy(desktop_, "Taps", true, 6, [&] {
+        QStringList chain;
+        for (const char* key : keys) chain << "keydown" << "--delay" << "0" << key << "keyup" << "--delay" << "0" << key;
+        ASSERT_EQ(desktop_.Run("xdotool", chain), 0);
+    }));
+    const MacroItem* taps = SavedMacro(u"Taps");
+    ASSERT_NE(taps, nullptr) << "sequence.dat holds Taps";
+    ASSERT_EQ(taps->ItemEventCount, 6);
+    ASSERT_TRUE(ShowMacroKeysPage(desktop_));
+    ASSERT_TRUE(BindMacroToKey(desktop_, 0, 0)) << Output();
+    ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
+    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+
+    const uint8_t codes[] = {0x04, 0x04, 0x16, 0x16, 0x07, 0x07};
+    const QJsonObject macro = desktop_.KeyboardState()
+                                  .value("profiles").toArray().at(0).toObject()
+                                  .value("macros").toArray().at(0).toObject();
+    const QJsonArray events = macro.value("events").toArray();
+    ASSERT_EQ(events.size(), 6) << macro.value("text").toString().toStdString();
+    for (int k = 0; k < 6; ++k) {
+        const QJsonObject event = events.at(k).toObject();
+        EXPECT_EQ(event.value("code").toInt(), codes[k]) << k;
+        EXPECT_EQ(event.value("action").toString(), k % 2 == 0 ? "press" : "release") << k;
+        EXPECT_EQ(event.value("delay_ms").toInt(), taps->ItemEvents[k].Delay) << k << ": as stored and shown";
+    }
+    RecordProperty("stored_delays_ms", QStringLiteral("%1 %2 %3 %4 %5")
+                                           .arg(taps->ItemEvents[0].Delay)
+                                           .arg(taps->ItemEvents[1].Delay)
+                                           .arg(taps->ItemEvents[2].Delay)
+                                           .arg(taps->ItemEvents[3].Delay)
+                                           .arg(taps->ItemEvents[4].Delay)
+                                           .toStdString());
+}
+
 }  // namespace
 }  // namespace kestrava::testing

@@ -19,7 +19,9 @@
 #include "monitor/link/ApplySettings.h"
 #include "monitor/link/Discovery.h"
 #include "monitor/link/Encoders.h"
+#include "monitor/link/Protocol.h"
 #include "platform/hid/linux/VirtualHidBackend.h"
+#include "settings/KeyboardDelay.h"
 #include "settings/SettingsFiles.h"
 
 namespace kestrava {
@@ -266,6 +268,37 @@ TEST_F(ApplyAgainstSim, ReportTimestampsShowTheProtocolPauses) {
     EXPECT_EQ(headers[1], 4);
     EXPECT_EQ(headers[2], 24);
     EXPECT_EQ(dataReports, 4 * 10 + 4 * 2 + 24 * 2);
+}
+
+// Quick taps and key rollover as a recording gives them (delays of 1 to 9 ms): the keyboard reads
+// every event, in order, with the delays it can keep.
+TEST_F(ApplyAgainstSim, MacroWithDelaysUnderTenMsReachesTheKeyboardReadable) {
+    auto profile = std::make_unique<ProfileBlock>();
+    std::memset(profile.get(), 0, sizeof(ProfileBlock));
+    MacroKeyInfo& entry = profile->MacroKeyInfo[0];
+    entry.Kind = kKindMacro;
+    entry.RepeatCount = 1;
+    const MacroEvent events[] = {{0x04, 1, 3}, {0x16, 1, 6}, {0x04, 2, 4}, {0x16, 2, 0}, {0x07, 1, 30}, {0x07, 2, 9}};
+    std::copy(std::begin(events), std::end(events), entry.Events);
+    entry.EventCount = std::size(events);
+    VirtualHidBackend backend(socket);
+    RealClock clock;
+    HidLink link(backend, clock);
+    ASSERT_EQ(EnumHidVender(link), 1);
+    ASSERT_EQ(EnumHidHandle(link), 1);
+    MacroKeyStream stream = BuildMacroKeyStream(*profile, 0);
+    SetTKeyMacro2KB(link, 0, 0, std::span<const uint8_t, protocol::kMacroStreamSentBytes>(stream.data(), 128));
+
+    QJsonObject macro = State()["profiles"].toArray()[0].toObject()["macros"].toArray()[0].toObject();
+    ASSERT_EQ(macro["kind"].toString(), "events") << macro["text"].toString().toStdString();
+    QJsonArray got = macro["events"].toArray();
+    ASSERT_EQ(got.size(), static_cast<qsizetype>(std::size(events)));
+    for (int i = 0; i < got.size(); ++i) {
+        QJsonObject e = got[i].toObject();
+        EXPECT_EQ(e["code"].toInt(), events[i].Code) << i;
+        EXPECT_EQ(e["action"].toString() == "press", events[i].Action == 1) << i;
+        EXPECT_EQ(e["delay_ms"].toInt(), KeyboardDelay(events[i].Delay)) << i;
+    }
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "OstrumHarness.h"
 #include "settings/SettingsFiles.h"
-#include "tests/support/GameWindow.h"
 
 namespace kestrava::ostrum::integration {
 namespace {
@@ -47,9 +46,10 @@ class OstrumUnderXvfb : public OstrumHarness {
 };
 
 TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
-    const QString sleep = QStandardPaths::findExecutable("sleep");
-    QProcess& game = Start(sleep, {"60"});
-    const std::u16string gamePath = QFileInfo(sleep).canonicalFilePath().toStdU16String();
+    // The game makes its own window, as games do: xmessage, which puts no _NET_WM_PID on it.
+    const QString xmessage = QStandardPaths::findExecutable("xmessage");
+    if (xmessage.isEmpty()) GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    const std::u16string gamePath = QFileInfo(xmessage).canonicalFilePath().toStdU16String();
 
     alignas(8) SettingsRecord record{};
     SetAllProfileDefaults(record);
@@ -65,7 +65,7 @@ TEST_F(OstrumUnderXvfb, GameComingToTheFrontSwitchesTheProfileOnce) {
     SettleAfterStart();
     const int selectsBefore = SelectProfileCommands();
 
-    ASSERT_NE(test::MapWindowOfProcess(connection_, static_cast<uint32_t>(game.processId())), 0u);
+    Start(xmessage, {"Game"});
     ASSERT_TRUE(ConfiguratorHears("1224 1 20"));
     EXPECT_TRUE(ConfigHolds("CurrentProfile", "1"));
     EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 1);

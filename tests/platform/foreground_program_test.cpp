@@ -50,8 +50,8 @@ TEST(ForegroundProgramTest, NoDisplayGivesNothingAndOneDebugLine) {
     EXPECT_EQ(lines.size(), 1u);
 }
 
-// A virtual X server with a window manager that keeps _NET_ACTIVE_WINDOW, and windows made here
-// that claim to belong to any process.
+// A virtual X server with a window manager that keeps _NET_ACTIVE_WINDOW, windows made here (with
+// or without _NET_WM_PID) and windows of other programs: xmessage, an Xt program that sets none.
 class ForegroundUnderXvfbTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,7 +86,7 @@ class ForegroundUnderXvfbTest : public ::testing::Test {
     }
 
     // An ordinary top-level window; pid 0 leaves out _NET_WM_PID.
-    void MapWindowOf(uint32_t pid) {
+    xcb_window_t MapWindowOf(uint32_t pid) {
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
         xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
@@ -96,6 +96,7 @@ class ForegroundUnderXvfbTest : public ::testing::Test {
                                 XCB_ATOM_CARDINAL, 32, 1, &pid);
         xcb_map_window(connection_, window);
         xcb_flush(connection_);
+        return window;
     }
 
     QString display_;
@@ -107,17 +108,18 @@ class ForegroundUnderXvfbTest : public ::testing::Test {
 };
 
 TEST_F(ForegroundUnderXvfbTest, FollowsTheActiveWindowToItsProcessImage) {
-    QString sleep = QStandardPaths::findExecutable("sleep");
-    owner_.start(sleep, {"60"});
+    QString xmessage = QStandardPaths::findExecutable("xmessage");
+    if (xmessage.isEmpty()) GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    owner_.start(xmessage, {"-display", display_, "Ready"});
     ASSERT_TRUE(owner_.waitForStarted());
-    const QString sleepImage = QFileInfo(sleep).canonicalFilePath();
+    const QString ownerImage = QFileInfo(xmessage).canonicalFilePath();
 
-    MapWindowOf(static_cast<uint32_t>(owner_.processId()));
-    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().path == sleepImage; }))
+    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().path == ownerImage; }))
         << ForegroundProgram().path.toStdString();
     ForegroundProgramInfo game = ForegroundProgram();
     EXPECT_EQ(game.pid, owner_.processId());
-    EXPECT_EQ(game.baseName, QFileInfo(sleepImage).fileName());
+    EXPECT_EQ(game.baseName, QFileInfo(ownerImage).fileName());
+    EXPECT_NE(game.window, 0u);
 
     MapWindowOf(static_cast<uint32_t>(getpid()));
     const QString ownImage = QFileInfo("/proc/self/exe").canonicalFilePath();
@@ -134,13 +136,13 @@ TEST_F(ForegroundUnderXvfbTest, WineGameWindowGivesTheWindowsProgramAndItsFile) 
     std::filesystem::create_directories(root + "/prefix/drive_c/Games/Race");
     std::ofstream(root + "/prefix/drive_c/Games/Race/race.exe") << "MZ";
     std::filesystem::create_directory_symlink("../drive_c", root + "/prefix/dosdevices/c:");
-    std::filesystem::copy_file(QStandardPaths::findExecutable("sleep").toStdString(),
-                               root + "/wine64-preloader");
-    test::RunningProgram race(root + "/wine64-preloader", {"C:\\Games\\Race\\race.exe", "60"},
-                              {"WINEPREFIX=" + root + "/prefix"});
+    const QString xmessage = QStandardPaths::findExecutable("xmessage");
+    if (xmessage.isEmpty()) GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    std::filesystem::copy_file(xmessage.toStdString(), root + "/wine64-preloader");
+    test::RunningProgram race(root + "/wine64-preloader", {"C:\\Games\\Race\\race.exe", "Racing"},
+                              {"WINEPREFIX=" + root + "/prefix", "DISPLAY=" + display_.toStdString()});
     ASSERT_GT(race.Pid(), 0);
 
-    MapWindowOf(static_cast<uint32_t>(race.Pid()));
     ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == race.Pid(); }));
     const ForegroundProgramInfo game = ForegroundProgram();
     EXPECT_EQ(game.path.toStdString(), root + "/wine64-preloader");
@@ -148,12 +150,20 @@ TEST_F(ForegroundUnderXvfbTest, WineGameWindowGivesTheWindowsProgramAndItsFile) 
     EXPECT_EQ(game.hostPath.toStdString(), root + "/prefix/drive_c/Games/Race/race.exe");
 }
 
-TEST_F(ForegroundUnderXvfbTest, WindowNamingNoProcessGivesNothing) {
-    MapWindowOf(static_cast<uint32_t>(getpid()));
-    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == getpid(); }));
-    MapWindowOf(0);
-    ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().pid == 0; }));
-    EXPECT_TRUE(ForegroundProgram().path.isEmpty());
+// The X server names the program that made a window, whatever the window says of itself: one
+// without _NET_WM_PID, and one that claims another process.
+TEST_F(ForegroundUnderXvfbTest, TheServerNamesTheWindowsMaker) {
+    const QString ownImage = QFileInfo("/proc/self/exe").canonicalFilePath();
+    QString sleep = QStandardPaths::findExecutable("sleep");
+    owner_.start(sleep, {"60"});
+    ASSERT_TRUE(owner_.waitForStarted());
+    for (const uint32_t claimed : {0u, static_cast<uint32_t>(owner_.processId())}) {
+        const xcb_window_t window = MapWindowOf(claimed);
+        ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().window == window; })) << claimed;
+        const ForegroundProgramInfo front = ForegroundProgram();
+        EXPECT_EQ(front.pid, getpid()) << "claimed " << claimed;
+        EXPECT_EQ(front.path, ownImage) << "claimed " << claimed;
+    }
 }
 
 }  // namespace

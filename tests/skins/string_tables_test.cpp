@@ -21,7 +21,8 @@ const char* const kLanguages[] = {"en", "de"};
 std::vector<int> UsedNumbers() {
     const std::pair<int, int> ranges[] = {{101, 117},   {300, 308},   {400, 406},  {500, 526},   {600, 608},
                                           {700, 705},   {800, 812},   {900, 925},  {1000, 1004}, {1100, 1113},
-                                          {1300, 1303}, {1400, 1401}, {1410, 1410}, {1600, 1604}};
+                                          {1300, 1303}, {1400, 1401}, {1410, 1410}, {1500, 1500},
+                                          {1600, 1604}, {1700, 1700}};
     std::vector<int> numbers;
     for (auto [first, last] : ranges) {
         for (int n = first; n <= last; ++n) numbers.push_back(n);
@@ -115,6 +116,7 @@ const Place kPlaces[] = {
     {1001, Ltrb(21, 62, 283, 96), 14, 600, true},
     {704, Ltrb(21, 62, 283, 96), 14, 600, true},
     {705, Ltrb(21, 62, 283, 96), 14, 600, true},
+    {1500, Ltrb(21, 62, 283, 96), 14, 600, true},
 };
 
 // A word-break caption (text format 0x10) is not centred vertically: its rectangle starts one

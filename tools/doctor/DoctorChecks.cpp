@@ -192,7 +192,8 @@ Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& curren
 namespace {
 
 Finding CheckX11Foreground(const std::string& display, const std::string& waylandDisplay,
-                           const std::string& frontProgram) {
+                           const FrontProgram& front) {
+    const std::string& frontProgram = front.name;
     Finding finding{"Game detection", Verdict::Ok, {}, {}};
     if (display.empty()) {
         finding.verdict = waylandDisplay.empty() ? Verdict::Note : Verdict::Problem;
@@ -214,6 +215,22 @@ Finding CheckX11Foreground(const std::string& display, const std::string& waylan
         return finding;
     }
     finding.verdict = Verdict::Note;
+    if (front.windowKnown && front.pid > 0) {
+        finding.text = "The window in front belongs to process " + std::to_string(front.pid) +
+                       ", whose program the monitor may not read: it runs as another user, or has ended.";
+        finding.fix = "Start your games as yourself (not with sudo or as another user), so the monitor can "
+                      "match them to their profiles.";
+        return finding;
+    }
+    if (front.windowKnown) {
+        finding.text =
+            "The window in front names no process: the X server does not say which program made it (a "
+            "program on another machine, or a server without the X-Resource extension) and the window "
+            "carries no _NET_WM_PID.";
+        finding.fix = "Games started on this machine switch profiles; a program shown from another machine "
+                      "cannot be matched.";
+        return finding;
+    }
     finding.text =
         "The monitor cannot tell which program is in front right now: the window manager does not "
         "announce the active window, or the window in front is a native Wayland window.";
@@ -246,9 +263,10 @@ std::string DesktopFix(ForegroundBackend backend) {
 }  // namespace
 
 Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, const std::string& display,
-                               const std::string& waylandDisplay, const std::string& frontProgram) {
+                               const std::string& waylandDisplay, const FrontProgram& front) {
+    const std::string& frontProgram = front.name;
     if (backend == ForegroundBackend::X11) {
-        Finding finding = CheckX11Foreground(display, waylandDisplay, frontProgram);
+        Finding finding = CheckX11Foreground(display, waylandDisplay, front);
         finding.text += " (Backend: X11 EWMH.)";
         return finding;
     }

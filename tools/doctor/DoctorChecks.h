@@ -42,12 +42,18 @@ Finding CheckUdevRule(const std::vector<std::string>& folders);
 // hasDisplay: a graphical session is reachable; currentDesktop: $XDG_CURRENT_DESKTOP.
 Finding CheckTray(bool hasDisplay, bool trayAvailable, const std::string& currentDesktop);
 
+// What the watcher sees in front now: the program's file name, else how far the look-up got.
+struct FrontProgram {
+    std::string name;          // empty when unknown
+    bool windowKnown = false;  // X11: there is an active window
+    long long pid = 0;         // its process, 0 when nothing names one
+};
+
 // backend: the one the session calls for (named in the text); desktopReady: its desktop side answers
 // (the compositor's socket, KWin, the GNOME Shell extension being on; always true for X11);
-// display, waylandDisplay: $DISPLAY and $WAYLAND_DISPLAY; frontProgram: the file name of the
-// program the watcher sees in front now, empty when it sees none.
+// display, waylandDisplay: $DISPLAY and $WAYLAND_DISPLAY.
 Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, const std::string& display,
-                               const std::string& waylandDisplay, const std::string& frontProgram);
+                               const std::string& waylandDisplay, const FrontProgram& front);
 
 // qtPlatform: the window system the programs run on ("xcb", "wayland", ...); waylandDisplay:
 // $WAYLAND_DISPLAY. Whether choosing a key takes the whole keyboard or only the focused dialog's.

@@ -91,7 +91,8 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
     const ForegroundProbe foreground = ProbeForeground(SessionSignalsFromEnvironment(), kCompositorWaitMs);
     findings.push_back(CheckForegroundWatcher(foreground.backend, foreground.desktopReady, Env("DISPLAY"),
                                               Env("WAYLAND_DISPLAY"),
-                                              foreground.front.baseName.toStdString()));
+                                              FrontProgram{foreground.front.baseName.toStdString(),
+                                                           foreground.front.window != 0, foreground.front.pid}));
     findings.push_back(
         CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
     findings.push_back(

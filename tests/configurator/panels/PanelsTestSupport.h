@@ -2,6 +2,7 @@
 // The keyboard page and its dialog on the built skins and texts, offscreen.
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTest>
@@ -53,6 +54,19 @@ inline void SendKey(QWidget* target, QEvent::Type type, int xKeycode, int qtKey 
     QKeyEvent event(type, qtKey, modifiers, static_cast<quint32>(xKeycode), 0, 0, text, autoRepeat);
     QApplication::sendEvent(target, &event);
 }
+
+// A window for a panel to sit in, as the main window holds the pages: it notes every key that
+// reaches it, so a key the panel lets through is seen even where the window would ignore it.
+class KeyWitnessWindow : public QDialog {
+  public:
+    QList<int> keys;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        keys << event->key();
+        QDialog::keyPressEvent(event);
+    }
+};
 
 // What the next pop-up menu showed before keys (typed into it) closed it.
 struct MenuSeen {

@@ -88,16 +88,5 @@ TEST(AdvPanelCore, TheViewFollowsTheProfile) {
     }
 }
 
-TEST(AdvPanelCore, SwallowsEnterEscapeAndSpaceOnly) {
-    const struct {
-        Qt::Key key;
-        bool swallowed;
-    } cases[] = {
-        {Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, true}, {Qt::Key_Space, true},
-        {Qt::Key_Tab, false},   {Qt::Key_A, false},    {Qt::Key_Down, false},  {Qt::Key_F4, false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SwallowsKey(c.key), c.swallowed) << c.key;
-}
-
 }  // namespace
 }  // namespace kestrava

@@ -154,7 +154,7 @@ TEST_F(AdvPanel, ABrokenRateChecksNeitherButtonAndStaysAsItWas) {
 }
 
 TEST_F(AdvPanel, EnterEscapeAndSpaceDoNothing) {
-    QDialog window;
+    testing::KeyWitnessWindow window;
     panel_->setParent(&window);
     window.show();
     panel_->show();
@@ -171,6 +171,7 @@ TEST_F(AdvPanel, EnterEscapeAndSpaceDoNothing) {
             EXPECT_EQ(Current().PollingRate, 1) << key << ": no button pressed";
         }
     }
+    EXPECT_TRUE(window.keys.isEmpty()) << "keys reached the main window, first " << window.keys.value(0);
     panel_->setParent(nullptr);
 }
 

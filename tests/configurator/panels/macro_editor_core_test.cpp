@@ -80,6 +80,20 @@ TEST(MacroEditorCore, EventListLinesAndItemData) {
     EXPECT_EQ(list.caretLine, 6);  // a loaded macro shows its end
 }
 
+// A library written by a recording of quick taps, or by another program: the editor shows the
+// delays the keyboard will play, and the next change stores them so.
+TEST(MacroEditorCore, DelaysAreShownAndStoredAsTheKeyboardPlaysThem) {
+    Editor editor({{kA, kPress, 6}, {kA, kRelease, 306}, {kB, kPress, 2}, {kB, kRelease, 1305}});
+    EXPECT_EQ(Render(editor.core.EventList()), "A+ A- 300 ms~ B+ B- 1305 ms~");
+    ASSERT_EQ(editor.core.OnMenuCommand(kInsertDelay, 1), MacroEditorCore::MenuOutcome::Rebuilt);
+    EXPECT_EQ(Render(editor.core.EventList()), "A+ 10 ms~ A- 300 ms~ B+ B- 1305 ms~");
+    const MacroEvent* stored = editor.library.At(0).ItemEvents;
+    EXPECT_EQ(stored[0].Delay, 10);
+    EXPECT_EQ(stored[1].Delay, 300);
+    EXPECT_EQ(stored[2].Delay, 0);
+    EXPECT_EQ(stored[3].Delay, 1305);
+}
+
 TEST(MacroEditorCore, CaretFollowsTheChangeAndScrollsAheadInTheMiddle) {
     const struct {
         int events, deleteLine, caret, scroll;
@@ -98,7 +112,7 @@ TEST(MacroEditorCore, CaretFollowsTheChangeAndScrollsAheadInTheMiddle) {
     }
 }
 
-TEST(MacroEditorCore, InsertDelayAddsOneMillisecondAfterThePreviousEvent) {
+TEST(MacroEditorCore, InsertDelayAddsTheShortestKeptDelayAfterThePreviousEvent) {
     const struct {
         const char* name;
         uint16_t firstDelay;
@@ -107,8 +121,8 @@ TEST(MacroEditorCore, InsertDelayAddsOneMillisecondAfterThePreviousEvent) {
         std::string lines;
     } cases[] = {
         {"first event's line", 0, 0, MacroEditorCore::MenuOutcome::Nothing, "A+ A- B+ B-"},
-        {"second event's line", 0, 1, MacroEditorCore::MenuOutcome::Rebuilt, "A+ 1 ms~ A- B+ B-"},
-        {"fourth event's line", 0, 3, MacroEditorCore::MenuOutcome::Rebuilt, "A+ A- B+ 1 ms~ B-"},
+        {"second event's line", 0, 1, MacroEditorCore::MenuOutcome::Rebuilt, "A+ 10 ms~ A- B+ B-"},
+        {"fourth event's line", 0, 3, MacroEditorCore::MenuOutcome::Rebuilt, "A+ A- B+ 10 ms~ B-"},
         {"the previous event has a delay", 30, 2, MacroEditorCore::MenuOutcome::Nothing,
          "A+ 30 ms~ A- B+ B-"},
         {"a delay line", 30, 1, MacroEditorCore::MenuOutcome::Nothing, "A+ 30 ms~ A- B+ B-"},
@@ -121,7 +135,7 @@ TEST(MacroEditorCore, InsertDelayAddsOneMillisecondAfterThePreviousEvent) {
         if (c.outcome == MacroEditorCore::MenuOutcome::Rebuilt) {
             // Written to the library at once, caret on the new line ready for editing.
             const int event = c.line - 1;
-            EXPECT_EQ(editor.library.At(0).ItemEvents[event].Delay, 1) << c.name;
+            EXPECT_EQ(editor.library.At(0).ItemEvents[event].Delay, 10) << c.name;
             EXPECT_EQ(editor.core.EventList().caretLine, c.line) << c.name;
         }
     }
@@ -219,8 +233,10 @@ TEST(MacroEditorCore, TypedDelaysAreClampedAndStored) {
     const struct {
         const char* text;
         uint16_t delay;
-    } cases[] = {{"70000", 65535}, {"65535", 65535}, {"0", 1},
-                 {"", 1},          {"  250", 250},   {"99999999999999999999", 65535}};
+    } cases[] = {{"70000", 65535}, {"65535", 65535}, {"0", 10},   {"", 10},
+                 {"  250", 250},   {"99999999999999999999", 65535},
+                 // As the keyboard plays them: 10 ms steps below 1270 ms, whole ms from there.
+                 {"9", 10},        {"306", 300},     {"1269", 1260}, {"1305", 1305}};
     for (const auto& c : cases) {
         Editor editor(TapAB(40));
         ASSERT_EQ(editor.core.OnMenuCommand(kEditDelay, 1), MacroEditorCore::MenuOutcome::EditDelay);

@@ -259,9 +259,10 @@ TEST(MacroKeyMenu, MacrosNamedAlikeAreAllMarked) {
 TEST(MacroKeyMenu, ItemWidths) {
     const std::vector<MacroMenuItem> menu = BuildMacroKeyMenu(Entry(1), MacroLibrary{}, false, NumberTexts());
     ASSERT_EQ(menu.size(), 7u);
-    EXPECT_EQ(menu[0].subMenuItemWidth, kMenuItemWidth);
-    EXPECT_EQ(menu[1].subMenuItemWidth, kSpecialMenuItemWidth);
-    EXPECT_EQ(menu[2].subMenuItemWidth, kMenuItemWidth);
+    // The widths the sub-menus must have, not the code's names for them.
+    EXPECT_EQ(menu[0].subMenuItemWidth, 135);
+    EXPECT_EQ(menu[1].subMenuItemWidth, 120);
+    EXPECT_EQ(menu[2].subMenuItemWidth, 135);
 }
 
 // The dialogs a choice opens, answered as the test says.

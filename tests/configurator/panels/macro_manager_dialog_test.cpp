@@ -196,8 +196,147 @@ TEST_F(MacroManagerDialog, DelayEditsAreClampedAndEscapeKeepsTheDelay) {
     EXPECT_EQ(library_.At(0).ItemEvents[0].Delay, 65535);
 
     dialog->RepeatField()->setText("300");
-    EXPECT_EQ(dialog->RepeatField()->text(), "255");
     EXPECT_EQ(library_.At(0).ItemRepeatCount, 255);
+    QTest::keyClick(dialog->RepeatField(), Qt::Key_Return);
+    EXPECT_EQ(dialog->RepeatField()->text(), "255");
+}
+
+// Select all, BackSpace, 5: the field may be empty on the way, and is set right when it is left.
+TEST_F(MacroManagerDialog, RepeatFieldCanBeClearedWhileTyping) {
+    auto dialog = Open({u"Fire"});
+    QLineEdit* field = dialog->RepeatField();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "");
+    QTest::keyClicks(field, "5");
+    EXPECT_EQ(field->text(), "5");
+    EXPECT_EQ(library_.At(0).ItemRepeatCount, 5);
+
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), "");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), "1");
+    EXPECT_EQ(library_.At(0).ItemRepeatCount, 1);
+}
+
+// Escape leaves a field; it closes the manager only when nothing would be lost, or when the user
+// agrees to lose it.
+TEST_F(MacroManagerDialog, EscapeLeavesFieldsAndAsksBeforeDroppingChanges) {
+    auto dialog = Open({u"Fire"});
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_TRUE(warnings_.empty()) << "nothing changed: nothing to ask";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), CDlgMacroMan::kCancel);
+
+    dialog = Open({});
+    dialog->AddButton()->click();
+    QTest::keyClicks(dialog->MacroList()->EditField(), "Jump");
+    QTest::keyClick(dialog->MacroList()->EditField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog->isVisible()) << "Escape in the name field gives up the name only";
+    EXPECT_EQ(library_.Count(), 1u);
+
+    ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, "Jump"));
+    dialog->RepeatField()->setFocus();
+    QTest::keyClick(dialog->RepeatField(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog->isVisible()) << "Escape in the repeat field leaves the field";
+    EXPECT_NE(dialog->focusWidget(), dialog->RepeatField());
+    EXPECT_TRUE(warnings_.empty());
+
+    confirm_ = false;
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(warnings_, std::vector<int>{CDlgMacroMan::kDiscardWarning});
+    EXPECT_TRUE(dialog->isVisible()) << "the user kept the changes";
+    confirm_ = true;
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), CDlgMacroMan::kCancel);
+}
+
+// The record button is clicked to stop: a Space typed next must not start a fresh recording,
+// which would clear the macro.
+TEST_F(MacroManagerDialog, SpaceAfterStopDoesNotRecordAgain) {
+    auto dialog = Open({u"Fire"});
+    QTest::mouseClick(dialog->RecordButton(), Qt::LeftButton);
+    ASSERT_TRUE(dialog->Recording());
+    PostWindowMessage(dialog.get(), kWmHookedKey, 0x41, 0, 100);
+    PostWindowMessage(dialog.get(), kWmHookedKey, 0x41, 0x80, 200);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(dialog->RecordButton(), Qt::LeftButton);
+    ASSERT_FALSE(dialog->Recording());
+    ASSERT_NE(dialog->focusWidget(), nullptr);
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(dialog->Recording());
+    EXPECT_EQ(Lines(dialog->EventList()), (QStringList{"A", "A"}));
+    EXPECT_EQ(library_.At(0).ItemEventCount, 2);
+}
+
+// The fiftieth recorded event ends the recording in the dialog too: keys are let go and the
+// buttons come back.
+TEST_F(MacroManagerDialog, FiftiethEventEndsTheRecording) {
+    auto dialog = Open({u"Fire"});
+    dialog->RecordButton()->click();
+    for (uint32_t i = 0; i < 26; ++i) {
+        PostWindowMessage(dialog.get(), kWmHookedKey, 0x41 + i, 0, 100 * i);
+        PostWindowMessage(dialog.get(), kWmHookedKey, 0x41 + i, 0x80, 100 * i + 50);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(library_.At(0).ItemEventCount, 50);
+    EXPECT_FALSE(dialog->KeysCaptured());
+    EXPECT_EQ(dialog->RecordButton()->Checked(), 0);
+    EXPECT_EQ(dialog->RecordButton()->text(), "Record");
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{dialog->OkButton(), dialog->CancelButton(), dialog->CloseButton(),
+                                         dialog->AddButton(), dialog->DeleteButton(), dialog->MacroList()})
+        EXPECT_TRUE(control->isEnabled());
+}
+
+TEST_F(MacroManagerDialog, AddButtonStopsAtNinetyNineMacros) {
+    for (int i = 0; i < 98; ++i) AddNamedMacro(library_, QString("Macro %1").arg(i).toStdU16String());
+    auto dialog = Open({});
+    ASSERT_NO_FATAL_FAILURE(TypeName(*dialog, "Last"));
+    EXPECT_EQ(library_.Count(), 99u);
+    dialog->AddButton()->click();
+    EXPECT_EQ(dialog->MacroList()->EditField(), nullptr);
+    EXPECT_EQ(dialog->MacroList()->GetCount(), 99);
+}
+
+// Typed text in the in-place fields shows against the list's background: the pixels the text
+// changes stand out from it.
+TEST_F(MacroManagerDialog, TypedNamesAndDelaysAreReadable) {
+    auto dialog = Open({u"Fire"});
+    library_.At(0).ItemEventCount = 2;
+    library_.At(0).ItemEvents[0] = {0x04, 1, 40};
+    library_.At(0).ItemEvents[1] = {0x04, 2, 0};
+    dialog->MacroList()->SetCurSel(-1);
+    dialog->MacroList()->SetCurSel(0);
+    const auto visiblePixels = [](QLineEdit* field, const QString& text) {
+        field->setText(QString());
+        const QImage empty = field->grab().toImage();
+        field->setText(text);
+        field->setCursorPosition(0);
+        const QImage typed = field->grab().toImage();
+        field->setCursorPosition(static_cast<int>(text.size()));
+        const QColor base = field->palette().color(QPalette::Base);
+        int count = 0;
+        for (int y = 0; y < typed.height(); ++y)
+            for (int x = 0; x < typed.width(); ++x) {
+                const QColor p = typed.pixelColor(x, y);
+                count += p != empty.pixelColor(x, y) && std::abs(p.lightness() - base.lightness()) > 100;
+            }
+        return count;
+    };
+    dialog->AddButton()->click();
+    ASSERT_NE(dialog->MacroList()->EditField(), nullptr);
+    EXPECT_GT(visiblePixels(dialog->MacroList()->EditField(), "Jump"), 40) << "the new macro's name";
+    QTest::keyClick(dialog->MacroList()->EditField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    dialog->EventList()->SetCurSel(1);
+    dialog->RunEventListCommand(kEditDelay);
+    ASSERT_NE(dialog->EventList()->EditField(), nullptr);
+    EXPECT_GT(visiblePixels(dialog->EventList()->EditField(), "250"), 40) << "a delay";
 }
 
 QStringList Labels(const QMenu* menu, QList<quint32>* ids = nullptr) {

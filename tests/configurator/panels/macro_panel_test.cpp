@@ -171,6 +171,10 @@ TEST_F(MacroPanel, TheRealMenuShowsUnderTheButtonAndTakesAClick) {
 }
 
 TEST_F(MacroPanel, EnterEscapeSpaceAndDeleteDoNothing) {
+    testing::KeyWitnessWindow window;
+    panel_->setParent(&window);
+    window.show();
+    panel_->show();
     CBitmapBtn* button = panel_->MacroKeyButton(0);
     QSignalSpy clicks(button, &CBitmapBtn::clicked);
     button->setFocus();
@@ -180,7 +184,9 @@ TEST_F(MacroPanel, EnterEscapeSpaceAndDeleteDoNothing) {
     }
     EXPECT_EQ(clicks.size(), 0) << "Space does not press the focused button";
     EXPECT_TRUE(menus_.isEmpty());
-    EXPECT_TRUE(panel_->isVisible());
+    EXPECT_TRUE(window.keys.isEmpty()) << "keys reached the main window, first " << window.keys.value(0);
+    EXPECT_TRUE(window.isVisible());
+    panel_->setParent(nullptr);
 }
 
 TEST_F(MacroPanel, TitleIsPaintedInTheThemeColour) {

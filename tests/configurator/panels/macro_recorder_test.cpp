@@ -83,6 +83,10 @@ TEST(MacroRecorder, DelaysComeFromTheEventTimes) {
          {{kVkA, 0, 5000}, {kVkA, kUp, 4990}},
          true,
          "04/1/0 04/2/0"},
+        {"gaps under 10 ms play as none, 306 ms as 300",
+         {{kVkA, 0, 1000}, {kVkB, 0, 1003}, {kVkA, kUp, 1009}, {kVkB, kUp, 1315}, {kVkA, 0, 1321}},
+         true,
+         "04/1/0 05/1/0 04/2/300 05/2/0 04/1/0"},
         {"keypad Enter is its own key",
          {{kVkEnter, kExt, 10}, {kVkEnter, kExt | kUp, 20}, {kVkEnter, 0, 30}},
          true,
@@ -112,14 +116,14 @@ TEST(MacroRecorder, EventsWithoutATimeUseTheClock) {
     r.recorder.Start();
     r.clockNow = 100;
     r.recorder.OnKey(kVkA, 0, 0, true);
-    r.clockNow = 175;
+    r.clockNow = 180;
     r.recorder.OnKey(kVkA, kUp, 0, true);
-    EXPECT_EQ(r.editor.Event(0).Delay, 75);
+    EXPECT_EQ(r.editor.Event(0).Delay, 80);
 }
 
 TEST(MacroRecorder, RecordBeforeAndAfterInsertInOrderAndKeepOldDelays) {
     const std::vector<MacroEvent> five = {
-        {0x1E, 1, 11}, {0x1F, 1, 22}, {0x20, 1, 33}, {0x21, 1, 44}, {0x22, 1, 0}};
+        {0x1E, 1, 110}, {0x1F, 1, 220}, {0x20, 1, 330}, {0x21, 1, 440}, {0x22, 1, 0}};
     const struct {
         const char* name;
         int command;
@@ -127,12 +131,12 @@ TEST(MacroRecorder, RecordBeforeAndAfterInsertInOrderAndKeepOldDelays) {
         std::string events;
     } cases[] = {
         {"before the third event", kRecordBefore, 4,
-         "1E/1/11 1F/1/22 04/1/100 04/2/0 20/1/33 21/1/44 22/1/0"},
-        {"after the third event", kRecordAfter, 4, "1E/1/11 1F/1/22 20/1/33 04/1/100 04/2/0 21/1/44 22/1/0"},
+         "1E/1/110 1F/1/220 04/1/100 04/2/0 20/1/330 21/1/440 22/1/0"},
+        {"after the third event", kRecordAfter, 4, "1E/1/110 1F/1/220 20/1/330 04/1/100 04/2/0 21/1/440 22/1/0"},
         {"before the first event", kRecordBefore, 0,
-         "04/1/100 04/2/0 1E/1/11 1F/1/22 20/1/33 21/1/44 22/1/0"},
-        {"after the last event", kRecordAfter, 8, "1E/1/11 1F/1/22 20/1/33 21/1/44 22/1/0 04/1/100 04/2/0"},
-        {"no line: at the end", kRecordBefore, -1, "1E/1/11 1F/1/22 20/1/33 21/1/44 22/1/0 04/1/100 04/2/0"},
+         "04/1/100 04/2/0 1E/1/110 1F/1/220 20/1/330 21/1/440 22/1/0"},
+        {"after the last event", kRecordAfter, 8, "1E/1/110 1F/1/220 20/1/330 21/1/440 22/1/0 04/1/100 04/2/0"},
+        {"no line: at the end", kRecordBefore, -1, "1E/1/110 1F/1/220 20/1/330 21/1/440 22/1/0 04/1/100 04/2/0"},
     };
     for (const auto& c : cases) {
         Recording r(five);
@@ -150,8 +154,8 @@ TEST(MacroRecorder, FiftiethEventStopsTheRecording) {
     r.recorder.Start();
     std::vector<Key> keys;
     for (uint32_t i = 0; i < 26; ++i) {
-        keys.push_back({0x41 + i, 0, 10 * i});
-        keys.push_back({0x41 + i, kUp, 10 * i + 5});
+        keys.push_back({0x41 + i, 0, 100 * i});
+        keys.push_back({0x41 + i, kUp, 100 * i + 50});
     }
     MacroRecorder::Outcome outcome = MacroRecorder::Outcome::Ignored;
     int stops = 0;
@@ -164,7 +168,7 @@ TEST(MacroRecorder, FiftiethEventStopsTheRecording) {
     EXPECT_FALSE(r.recorder.Recording());
     EXPECT_EQ(r.library.At(0).ItemEventCount, 50);
     EXPECT_EQ(r.library.At(0).ItemEvents[49].Delay, 0);
-    EXPECT_EQ(r.library.At(0).ItemEvents[48].Delay, 5);
+    EXPECT_EQ(r.library.At(0).ItemEvents[48].Delay, 50);
 }
 
 TEST(MacroRecorder, LastCapturedKeyOutlivesARecording) {

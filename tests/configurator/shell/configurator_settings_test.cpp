@@ -192,6 +192,21 @@ TEST_F(ConfiguratorSettingsTest, ApplyWithMonitorWritesBlockAndFilesThenPosts) {
     EXPECT_EQ(ports_.refreshes, 1);
 }
 
+// Started before the monitor on a first start: no settings folder yet. What the user saves must
+// not depend on which program came first.
+TEST_F(ConfiguratorSettingsTest, FirstStartBeforeTheMonitorMakesTheSettingsFolder) {
+    fs::remove_all(folder_);
+    auto settings = Make();
+    settings->StartUp(true);
+    EXPECT_TRUE(fs::is_regular_file(MacroLibraryPath(folder_)));
+    AddNamedMacro(settings->Library(), u"Jump");
+    ASSERT_TRUE(SaveMacroLibrary(settings->Library(), folder_));
+    ports_.monitor = false;
+    settings->Working().Profiles[1].PollingRate = 2;
+    settings->ApplySettings(kApplyNormal);
+    EXPECT_EQ(LoadFiles()->Profiles[1].PollingRate, 2);
+}
+
 TEST_F(ConfiguratorSettingsTest, ApplyWithoutMonitorSavesAndLetsTheTimerEndTheWait) {
     auto settings = Make();
     settings->StartUp();

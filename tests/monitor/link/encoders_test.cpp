@@ -311,7 +311,9 @@ TEST(MacroEncoding, DelayForms) {
     const Case cases[] = {
         {"press, no delay", {0x04, 1, 0}, {0x01, 0x04}},
         {"action 0 is a press", {0x04, 0, 10}, {0x01, 0x04, 0x81}},
-        {"release, 9 ms rounds down", {0x04, 2, 9}, {0x81, 0x04, 0x00}},
+        {"release, 9 ms plays as none", {0x04, 2, 9}, {0x81, 0x04}},
+        {"press, 10 ms", {0x04, 1, 10}, {0x01, 0x04, 0x81}},
+        {"release, 306 ms", {0x04, 2, 306}, {0x81, 0x04, 0x1E}},
         {"press, 1269 ms", {0x04, 1, 1269}, {0x01, 0x04, 0xFE}},
         {"release, 1270 ms", {0x04, 2, 1270}, {0x81, 0x04, 0x00, 0x03, 0x00, 0x0C, 0x46}},
         {"press, 65535 ms", {0x04, 1, 65535}, {0x01, 0x04, 0x00, 0x03, 0x02, 0x8F, 0xA3}},
@@ -321,10 +323,21 @@ TEST(MacroEncoding, DelayForms) {
 }
 
 TEST(MacroEncoding, MarkerFollowsThePreviousDelay) {
-    // The first event looks at the high half of RepeatCount.
-    EXPECT_EQ(Encode(Macro({{0x04, 1, 0}}, 0x00010001)), (Bytes{0x04}));
+    // The first event looks at the high half of RepeatCount, as the keyboard would play it.
+    EXPECT_EQ(Encode(Macro({{0x04, 1, 0}}, 0x000A0001)), (Bytes{0x04}));
+    EXPECT_EQ(Encode(Macro({{0x04, 1, 0}}, 0x00090001)), (Bytes{0x01, 0x04}));
     // An event the encoding skips still sets the previous delay.
     EXPECT_EQ(Encode(Macro({{0x04, 7, 30}, {0x05, 1, 0}})), (Bytes{0x05}));
+}
+
+// Quick taps and key rollover, recorded: delays under the keyboard's 10 ms step play as none, so
+// the next event carries its marker and the stream stays readable.
+TEST(MacroEncoding, DelaysUnderTenMsPlayAsNone) {
+    EXPECT_EQ(Encode(Macro({{0x04, 1, 3}, {0x16, 1, 6}, {0x04, 2, 4}, {0x16, 2, 0}})),
+              (Bytes{0x01, 0x04, 0x01, 0x16, 0x81, 0x04, 0x81, 0x16}));
+    const Bytes none = Encode(Macro({{0x04, 1, 0}, {0x04, 2, 20}, {0x05, 1, 0}}));
+    for (uint16_t d = 1; d < 10; ++d)
+        EXPECT_EQ(Encode(Macro({{0x04, 1, d}, {0x04, 2, 20}, {0x05, 1, d}})), none) << d << " ms";
 }
 
 TEST(MacroEncoding, EventCountIsBoundedTo50) {

@@ -169,26 +169,30 @@ TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
         bool ready;
         const char* display;
         const char* wayland;
-        const char* front;
+        FrontProgram front;
         Verdict verdict;
         const char* mentions;
     };
     const Case cases[] = {
-        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "game.exe"},
-        {B::X11, true, ":0", "", "game.exe", Verdict::Ok, "X11 EWMH"},
-        {B::X11, true, ":0", "wayland-0", "wine64-preloader", Verdict::Ok, "XWayland"},
-        {B::X11, true, ":0", "wayland-0", "", Verdict::Note, "native Wayland"},
-        {B::X11, true, "", "wayland-0", "", Verdict::Problem, "XWayland"},
-        {B::X11, true, "", "", "", Verdict::Note, "No X display"},
-        {B::Sway, true, "", "wayland-1", "foot", Verdict::Ok, "sway IPC (now: foot)"},
-        {B::Hyprland, true, "", "wayland-1", "", Verdict::Ok, "no program in front"},
-        {B::KWin, true, ":1", "wayland-0", "", Verdict::Ok, "KWin script"},
-        {B::Sway, false, ":0", "wayland-1", "", Verdict::Problem, "SWAYSOCK"},
-        {B::Hyprland, false, "", "wayland-1", "", Verdict::Problem, "HYPRLAND_INSTANCE_SIGNATURE"},
-        {B::KWin, false, ":1", "wayland-0", "", Verdict::Problem, "Plasma session"},
-        {B::GnomeShell, false, ":0", "wayland-0", "", Verdict::Problem,
+        {B::X11, true, ":0", "", {"game.exe"}, Verdict::Ok, "game.exe"},
+        {B::X11, true, ":0", "", {"game.exe"}, Verdict::Ok, "X11 EWMH"},
+        {B::X11, true, ":0", "wayland-0", {"wine64-preloader"}, Verdict::Ok, "XWayland"},
+        {B::X11, true, ":0", "wayland-0", {""}, Verdict::Note, "native Wayland"},
+        {B::X11, true, "", "wayland-0", {""}, Verdict::Problem, "XWayland"},
+        {B::X11, true, "", "", {""}, Verdict::Note, "No X display"},
+        {B::Sway, true, "", "wayland-1", {"foot"}, Verdict::Ok, "sway IPC (now: foot)"},
+        {B::Hyprland, true, "", "wayland-1", {""}, Verdict::Ok, "no program in front"},
+        {B::KWin, true, ":1", "wayland-0", {""}, Verdict::Ok, "KWin script"},
+        {B::Sway, false, ":0", "wayland-1", {""}, Verdict::Problem, "SWAYSOCK"},
+        {B::Hyprland, false, "", "wayland-1", {""}, Verdict::Problem, "HYPRLAND_INSTANCE_SIGNATURE"},
+        {B::KWin, false, ":1", "wayland-0", {""}, Verdict::Problem, "Plasma session"},
+        {B::GnomeShell, false, ":0", "wayland-0", {""}, Verdict::Problem,
          "gnome-extensions enable kestrava-foreground@kestrava.org"},
-        {B::GnomeShell, false, "", "wayland-0", "", Verdict::Problem, "no X display"},
+        {B::GnomeShell, false, "", "wayland-0", {""}, Verdict::Problem, "no X display"},
+        // The window is known but not its program: the cause is named, not the window manager.
+        {B::X11, true, ":0", "", {"", true, 0}, Verdict::Note, "_NET_WM_PID"},
+        {B::X11, true, ":0", "", {"", true, 4242}, Verdict::Note, "process 4242"},
+        {B::X11, true, ":0", "", {"", true, 4242}, Verdict::Note, "another user"},
     };
     for (const Case& c : cases) {
         const Finding finding = CheckForegroundWatcher(c.backend, c.ready, c.display, c.wayland, c.front);
@@ -197,6 +201,9 @@ TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
         EXPECT_NE((finding.text + finding.fix).find(c.mentions), std::string::npos)
             << finding.text << finding.fix;
         EXPECT_EQ(finding.fix.empty(), finding.verdict == Verdict::Ok) << finding.text;
+        if (c.front.windowKnown) {
+            EXPECT_EQ(finding.text.find("window manager"), std::string::npos) << finding.text;
+        }
     }
 }
 
