@@ -4,10 +4,6 @@
 
 namespace kestrava::ostrum {
 
-// What the tray tells the user when an apply did not reach the keyboard.
-constexpr char kNotUpdatedMessage[] =
-    "The keyboard could not be updated; your settings will be written when it is back.";
-
 // Tray menu commands and the language strings of the monitor.
 constexpr int kTrayOpenCommand = 2027;
 constexpr int kTrayExitCommand = 2026;
@@ -15,6 +11,7 @@ constexpr int kStringOpen = 1300;
 constexpr int kStringExit = 1301;
 constexpr int kStringTooltip = 1302;
 constexpr int kStringUnused = 1303;
+constexpr int kStringNotUpdated = 1750;  // an apply that did not reach the keyboard, even when sent again
 constexpr int kTooltipMaxChars = 127;
 
 constexpr char kPinnedShortcutName[] = "Kestrava.lnk";
@@ -23,5 +20,12 @@ constexpr int kForegroundTimerId = 2;
 constexpr int kForegroundTimerMs = 1000;
 constexpr int kStartDiscoveryAttempts = 10;
 constexpr int kStartDiscoveryPauseMs = 100;
+
+// Steps of an apply that did not reach the keyboard are sent again this often, after this pause,
+// before the user is told; a round ends at the first step that fails again (the keyboard is gone).
+constexpr int kApplyRetryRounds = 2;
+constexpr int kApplyRetryPauseMs = 500;
+// A keyboard that leaves the profile question unanswered is asked this often.
+constexpr int kProfileQuestionAttempts = 2;
 
 }  // namespace kestrava::ostrum

@@ -31,7 +31,8 @@ QIcon MonitorIcon() {
 
 }  // namespace
 
-OstrumTray::OstrumTray(const TrayStrings& strings, QObject* parent) : QObject(parent) {
+OstrumTray::OstrumTray(const TrayStrings& strings, QObject* parent)
+    : QObject(parent), notUpdated_(strings.notUpdated) {
     QAction* open = menu_.addAction(strings.open);
     open->setData(kTrayOpenCommand);
     QAction* exit = menu_.addAction(strings.exit);
@@ -58,9 +59,9 @@ void OstrumTray::Hide() {
     icon_.hide();
 }
 
-void OstrumTray::ShowMessage(const std::string& text) {
-    DebugOut("Tray message: " + text + "\n");
-    if (icon_.isVisible()) icon_.showMessage(QStringLiteral("Kestrava"), QString::fromStdString(text));
+void OstrumTray::ShowNotUpdated() {
+    DebugOut("Tray message: " + notUpdated_.toStdString() + "\n");
+    if (icon_.isVisible()) icon_.showMessage(QStringLiteral("Kestrava"), notUpdated_);
 }
 
 void OstrumTray::OnActivated(QSystemTrayIcon::ActivationReason reason) {

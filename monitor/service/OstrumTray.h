@@ -15,6 +15,7 @@ struct TrayStrings {
     QString open;     // 1300, item 2027
     QString exit;     // 1301, item 2026
     QString tooltip;  // 1302
+    QString notUpdated;  // 1750, an apply that did not reach the keyboard
 };
 
 class OstrumTray final : public QObject, public TrayIcon {
@@ -24,7 +25,7 @@ class OstrumTray final : public QObject, public TrayIcon {
 
     void Show() override;
     void Hide() override;
-    void ShowMessage(const std::string& text) override;
+    void ShowNotUpdated() override;
     QString Tooltip() const { return icon_.toolTip(); }
     QMenu& Menu() { return menu_; }
 
@@ -39,6 +40,7 @@ class OstrumTray final : public QObject, public TrayIcon {
   private:
     QMenu menu_;
     QSystemTrayIcon icon_;
+    QString notUpdated_;
     bool missingReported_ = false;
     QElapsedTimer lastTrigger_;
 };

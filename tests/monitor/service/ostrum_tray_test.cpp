@@ -22,7 +22,7 @@ QApplication& App() {
 
 TEST(OstrumTray, MenuCarriesItems2027And2026WithTheirStrings) {
     App();
-    OstrumTray tray(TrayStrings{"Open Kestrava", "Exit", QString(200, u't')});
+    OstrumTray tray(TrayStrings{"Open Kestrava", "Exit", QString(200, u't'), "Not updated"});
     const QList<QAction*> actions = tray.Menu().actions();
     ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->data().toInt(), 2027);
@@ -77,14 +77,16 @@ TEST(OstrumTray, ClicksOpenTheConfiguratorOnceRightClickOnlyLogs) {
 TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {
     App();
     if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "a tray host is running";
-    OstrumTray tray(TrayStrings{"a", "b", "c"});
+    OstrumTray tray(TrayStrings{"a", "b", "c", "d"});
     std::vector<std::string> lines;
     SetDebugSink([&](std::string_view line) { lines.emplace_back(line); });
     tray.Show();
     tray.Show();
     tray.Hide();
-    SetDebugSink({});
     EXPECT_EQ(lines.size(), 1u);
+    tray.ShowNotUpdated();  // string 1750 as given, also to the debug output without a tray
+    SetDebugSink({});
+    EXPECT_EQ(lines.back(), "Tray message: d\n");
 }
 
 }  // namespace
