@@ -1,8 +1,11 @@
-// Helper of bench/settings_kill.sh. "save FOLDER" saves the settings as an Apply does (the five
-// files, then the macro library) again and again, each save marked with its own generation;
-// "load FOLDER" loads them as a program start does; "inspect FOLDER" prints what a kill left there: "torn N",
-// "temp N", "mixed 0|1".
+// Helper of bench/settings_kill.sh and bench/settings_race.sh. "save FOLDER" saves the settings as
+// an Apply does (the five files, then the macro library) again and again, each save marked with
+// its own generation; "save-once FOLDER GENERATION" saves once with that generation, as the
+// monitor's saves do; "load FOLDER" loads them as a program start does; "inspect FOLDER" prints
+// what a kill left there: "torn N", "temp N", "mixed 0|1", and the generation of config.ini as
+// "config N".
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -19,6 +22,20 @@ namespace fs = std::filesystem;
 
 constexpr int kMacros = 400;  // a library of about 250 KB, like a heavy user's
 
+// Every file marked with the generation: config.ini by KeyboardPlugIn, the profiles by iResponTime.
+void Mark(SettingsRecord& record, int32_t generation) {
+    record.KeyboardPlugIn = generation;
+    for (ProfileBlock& profile : record.Profiles) profile.iResponTime = generation;
+}
+
+int SaveOnce(const std::string& folder, int32_t generation) {
+    CreateSettingsFolders(folder);
+    auto record = std::make_unique<SettingsRecord>();
+    SetAllProfileDefaults(*record);
+    Mark(*record, generation);
+    return SaveAllSettings(*record, folder) ? 0 : 1;
+}
+
 [[noreturn]] void SaveForever(const std::string& folder) {
     CreateSettingsFolders(folder);
     auto record = std::make_unique<SettingsRecord>();
@@ -26,8 +43,7 @@ constexpr int kMacros = 400;  // a library of about 250 KB, like a heavy user's
     MacroLibrary library;
     for (int i = 0; i < kMacros; ++i) AddNamedMacro(library, Utf8ToUtf16("m" + std::to_string(i)));
     for (int32_t generation = 1;; ++generation) {
-        record->KeyboardPlugIn = generation;
-        for (ProfileBlock& profile : record->Profiles) profile.iResponTime = generation;
+        Mark(*record, generation);
         for (std::size_t i = 0; i < library.Count(); ++i) library.At(i).ItemRepeatCount = generation;
         SaveAllSettings(*record, folder);
         SaveMacroLibrary(library, folder);
@@ -64,13 +80,16 @@ int Inspect(const std::string& folder) {
     for (const fs::path& dir : {fs::path(folder), ConfigFolderPath(folder)})
         for (const auto& entry : fs::directory_iterator(dir, fs::directory_options::none, ignored))
             if (entry.path().filename().string().find(".tmp") != std::string::npos) ++temp;
-    std::printf("torn %d\ntemp %d\nmixed %d\n", torn, temp, generations.size() > 1 ? 1 : 0);
+    std::printf("torn %d\ntemp %d\nmixed %d\nconfig %d\n", torn, temp, generations.size() > 1 ? 1 : 0,
+                config.GetInt("Setting", "KeyboardPlugIn", -1));
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "save-once")
+        return SaveOnce(std::string(argv[2]) + "/", static_cast<int32_t>(std::atoi(argv[3])));
     const std::string command = argc == 3 ? argv[1] : "";
     if (command == "save") SaveForever(std::string(argv[2]) + "/");
     if (command == "inspect") return Inspect(std::string(argv[2]) + "/");
@@ -81,6 +100,6 @@ int main(int argc, char** argv) {
         LoadMacroLibrary(library, std::string(argv[2]) + "/");
         return 0;
     }
-    std::fprintf(stderr, "usage: settings_saver save|inspect FOLDER\n");
+    std::fprintf(stderr, "usage: settings_saver save|load|inspect FOLDER, settings_saver save-once FOLDER N\n");
     return 2;
 }

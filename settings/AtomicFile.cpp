@@ -1,4 +1,7 @@
+#include <cinttypes>
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -52,25 +55,56 @@ bool AtomicFileSet::Add(const std::filesystem::path& path, std::string_view byte
     auto staged = StagedFile::Stage(path, bytes);
     if (!staged) return false;
     staged_.push_back(std::move(staged));
+    record_ += SaveRecordEntry(path, bytes);
     return true;
 }
 
 namespace {
 
-// The targets of a set, one a line: once this record is on disk the set is complete in its
-// temporary files, and a crash part-way through the renames is finished at the next load.
-std::string RecordOf(const std::vector<std::unique_ptr<StagedFile>>& staged) {
-    std::string record;
-    for (const auto& file : staged) record += file->Target().string() + "\n";
-    return record;
+// FNV-1a: not against an attacker (the folder is the user's own), only to tell one writer's
+// bytes from another's.
+uint64_t Fingerprint(std::string_view bytes) {
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+struct RecordedFile {
+    std::size_t size = 0;
+    uint64_t fingerprint = 0;
+};
+
+// "SIZE FINGERPRINT PATH" lines; anything else (a record of an older version, a damaged line)
+// finishes nothing.
+std::map<std::filesystem::path, RecordedFile> ParseRecord(std::istream& in) {
+    std::map<std::filesystem::path, RecordedFile> files;
+    for (std::string line; std::getline(in, line);) {
+        unsigned long long size = 0;
+        uint64_t fingerprint = 0;
+        int pathStart = 0;
+        if (std::sscanf(line.c_str(), "%llu %" SCNx64 " %n", &size, &fingerprint, &pathStart) != 2 ||
+            pathStart <= 0 || size > kMaxIniFileBytes)
+            continue;
+        files[line.substr(static_cast<std::size_t>(pathStart))] = {static_cast<std::size_t>(size),
+                                                                   fingerprint};
+    }
+    return files;
 }
 
 }  // namespace
 
+std::string SaveRecordEntry(const std::filesystem::path& target, std::string_view bytes) {
+    char numbers[64];
+    std::snprintf(numbers, sizeof numbers, "%zu %016" PRIx64 " ", bytes.size(), Fingerprint(bytes));
+    return numbers + target.string() + "\n";
+}
+
+// Once the record is on disk the set is complete in its temporary files, and a crash part-way
+// through the renames is finished at the next load or save.
 bool AtomicFileSet::Commit(const std::filesystem::path& record) {
     std::unique_ptr<StagedFile> recorded;
     if (!record.empty() && staged_.size() > 1) {
-        recorded = StagedFile::Stage(record, RecordOf(staged_));
+        recorded = StagedFile::Stage(record, record_);
         if (recorded && recorded->ReplaceTarget()) SyncFolder(record.parent_path());
     }
     std::vector<std::filesystem::path> replaced;
@@ -87,6 +121,7 @@ bool AtomicFileSet::Commit(const std::filesystem::path& record) {
     for (const auto& target : replaced) NotifyWritten(target);
     const bool all = replaced.size() == staged_.size();
     staged_.clear();
+    record_.clear();
     if (recorded) {
         std::error_code ignored;
         std::filesystem::remove(record, ignored);
@@ -98,15 +133,21 @@ void FinishInterruptedSet(const std::filesystem::path& record,
                           const std::vector<std::filesystem::path>& targets) {
     std::ifstream in(record);
     if (!in) return;
-    std::set<std::filesystem::path> listed;
-    for (std::string line; std::getline(in, line);) listed.insert(line);
+    const auto listed = ParseRecord(in);
     std::set<std::filesystem::path> folders;
     // Only the caller's own files: the record names paths, and it is only a file.
-    for (const auto& target : targets)
-        if (listed.count(target) && FinishUnusedTemporaryFile(target)) {
+    for (const auto& target : targets) {
+        const auto file = listed.find(target);
+        if (file == listed.end()) continue;
+        const RecordedFile expected = file->second;
+        const auto isExpected = [&](std::string_view bytes) {
+            return Fingerprint(bytes) == expected.fingerprint;
+        };
+        if (FinishUnusedTemporaryFile(target, expected.size, isExpected)) {
             DebugOut("finished the interrupted save of " + target.string() + "\n");
             folders.insert(target.parent_path());
         }
+    }
     for (const auto& folder : folders) SyncFolder(folder);
     std::error_code ignored;
     std::filesystem::remove(record, ignored);

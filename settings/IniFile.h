@@ -169,12 +169,19 @@ class AtomicFileSet {
 
   private:
     std::vector<std::unique_ptr<StagedFile>> staged_;
+    std::string record_;  // one SaveRecordEntry per staged file
 };
 
 bool WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// The line a commit record keeps for one file of a set: the target with the size and a
+// fingerprint of the bytes staged for it, so that only those bytes ever finish the set.
+std::string SaveRecordEntry(const std::filesystem::path& target, std::string_view bytes);
+
 // Completes the renames of a set whose commit record a crash left (each of the targets the
-// record lists whose complete temporary file is still there), then removes the record.
+// record lists whose temporary file still holds the bytes the record names), then removes the
+// record. Temporary files with other bytes are a later writer's, cut short: they are left for
+// RemoveStaleTemporaryFile.
 void FinishInterruptedSet(const std::filesystem::path& record,
                           const std::vector<std::filesystem::path>& targets);
 

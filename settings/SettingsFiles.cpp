@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "platform/base/DebugOut.h"
+#include "platform/base/FolderLock.h"
+#include "platform/base/StagedFile.h"
 
 namespace kestrava {
 
@@ -111,6 +114,9 @@ std::filesystem::path MacroLibraryPath(const std::string& folder) {
 std::filesystem::path SaveRecordPath(const std::string& folder) {
     return folder + "save-in-progress";
 }
+std::filesystem::path ApplyPendingPath(const std::string& folder) {
+    return folder + "apply-pending";
+}
 
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber) {
     return folder + "config/" + Numbered("Default", profileNumber) + ".gkp";
@@ -162,6 +168,9 @@ bool LoadAllSettings(SettingsRecord& record) {
 }
 
 bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
+    // Held to the end: the Default%d blobs written back must not replace a config.ini that the
+    // other program saved after we read it.
+    const FolderLock lock(folder);
     RemoveStaleTemporaryFiles(folder);
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
     record.CurrentProfile = CurrentProfileFromFile(config.GetInt(kSetting, "CurrentProfile", -1));
@@ -190,6 +199,8 @@ bool SaveAllSettings(const SettingsRecord& record) {
 bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
     // The five files are replaced together, so a crash never leaves a config.ini from one save
     // beside profiles from another.
+    const FolderLock lock(folder);
+    RemoveStaleTemporaryFiles(folder);
     AtomicFileSet set;
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
     config.SetInt(kSetting, "CurrentProfile", record.CurrentProfile);
@@ -210,6 +221,7 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
     FinishInterruptedSet(SaveRecordPath(folder), saved);
     saved.push_back(MacroLibraryPath(folder));
     saved.push_back(SaveRecordPath(folder));
+    saved.push_back(ApplyPendingPath(folder));
     for (const auto& target : saved) RemoveStaleTemporaryFile(target);
 }
 
@@ -218,9 +230,52 @@ bool RecordExportName(int profileNumberPlusOne, std::u16string_view title) {
 }
 
 bool RecordExportName(int profileNumberPlusOne, std::u16string_view title, const std::string& folder) {
+    const FolderLock lock(folder);
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
     config.SetText("FileName", Numbered("Profile", profileNumberPlusOne), title);
     return config.Save(ConfigFilePath(folder));
+}
+
+namespace {
+
+constexpr std::size_t kApplyNoteMaxBytes = 64;
+
+std::optional<uint64_t> ReadApplyNote(const std::string& folder) {
+    std::ifstream in(ApplyPendingPath(folder), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text(kApplyNoteMaxBytes, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    // A note whose number cannot be read still asks for an apply; 0 stands for it.
+    return std::strtoull(text.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+uint64_t MarkApplyPending(const std::string& folder) {
+    std::random_device random;
+    uint64_t number = 0;
+    while (number == 0) number = (uint64_t{random()} << 32) ^ random();
+    const FolderLock lock(folder);
+    if (!WriteFileAtomically(ApplyPendingPath(folder), std::to_string(number) + "\n"))
+        DebugOut("the apply request could not be noted in " + folder + "\n");
+    return number;
+}
+
+std::optional<uint64_t> PendingApply(const std::string& folder) {
+    const FolderLock lock(folder);
+    return ReadApplyNote(folder);
+}
+
+bool ClearApplyPending(const std::string& folder, uint64_t number) {
+    const FolderLock lock(folder);
+    const std::optional<uint64_t> noted = ReadApplyNote(folder);
+    if (!noted) return true;
+    if (*noted != number) return false;
+    std::error_code error;
+    std::filesystem::remove(ApplyPendingPath(folder), error);
+    if (!error) SyncFolder(folder);
+    return !error;
 }
 
 bool CreateSettingsFolders(const std::string& folder) {

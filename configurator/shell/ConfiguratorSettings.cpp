@@ -133,7 +133,12 @@ bool ConfiguratorSettings::ApplySettings(int mode) {
     std::memcpy(applied_.get(), working_.get(), sizeof(SettingsRecord));
     SaveMacroLibrary(library_, folder_);
     const bool monitorAsked = ports_.MonitorWindowExists();
-    if (monitorAsked) ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
+    if (monitorAsked) {
+        // Noted before asking: a monitor killed before or while it writes the keyboard finds the
+        // request when it starts again and finishes it.
+        MarkApplyPending(folder_);
+        ports_.PostToMonitor(static_cast<uint64_t>(mode), 0);
+    }
     DebugOut("\nmain refreshallcontrol\n");
     ports_.RefreshAllPanels();
     return monitorAsked;

@@ -102,17 +102,29 @@ CommandRecord QuestionCommand(uint8_t code) {
     return Record(code, {});
 }
 
-bool SendCommand(HidLink& link, CommandRecord& record) {
+namespace {
+
+// SendCommand, also telling whether a question was answered.
+bool SendCommand(HidLink& link, CommandRecord& record, bool* answered) {
     bool sent = SetFeature(link, BuildFeatureReport(record));
     if (record.bytes[0] < kFirstQuestionCode) return sent;
     FeatureReport answer{};
+    bool got = false;
     if (link.featureDevice) {
         std::span<uint8_t> buffer(answer.data(), std::min<size_t>(answer.size(), link.featureReportLength));
-        if (!link.featureDevice->GetFeature(buffer)) answer.fill(0);
+        got = link.featureDevice->GetFeature(buffer);
+        if (!got) answer.fill(0);
     }
+    if (answered) *answered = got;
     std::copy_n(answer.begin() + 1, record.bytes.size(), record.bytes.begin());
     DebugLine("Buffer[1]:%02x,Buffer[2]:%02x.", answer[1], answer[2]);
     return sent;
+}
+
+}  // namespace
+
+bool SendCommand(HidLink& link, CommandRecord& record) {
+    return SendCommand(link, record, nullptr);
 }
 
 std::string GetFwVersion(HidLink& link) {
@@ -123,9 +135,15 @@ std::string GetFwVersion(HidLink& link) {
 }
 
 int ReadCurProfile(HidLink& link) {
+    return AskCurProfile(link).value_or(0);
+}
+
+std::optional<int> AskCurProfile(HidLink& link) {
     CommandRecord record = QuestionCommand(kCmdReadCurProfile);
-    SendCommand(link, record);
+    bool answered = false;
+    SendCommand(link, record, &answered);
     DebugLine("ReadCurProfile:%02x\n", record.bytes[1]);
+    if (!answered) return std::nullopt;
     return record.bytes[1];
 }
 

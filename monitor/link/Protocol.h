@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -39,6 +40,8 @@ bool SendCommand(HidLink& link, CommandRecord& record);
 std::string GetFwVersion(HidLink& link);
 // The keyboard's active profile; 0 without an answer.
 int ReadCurProfile(HidLink& link);
+// The same question, telling a missing answer apart: nothing when the get-feature failed.
+std::optional<int> AskCurProfile(HidLink& link);
 
 void SetKeyMatrix(HidLink& link, std::span<const uint8_t, protocol::kKeyMatrixBytes> matrix, int profile);
 void SetDefineKeymatrix(HidLink& link, int profile,

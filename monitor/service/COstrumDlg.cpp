@@ -35,6 +35,7 @@ COstrumDlg::COstrumDlg(const MonitorOptions& options, QWidget* parent)
     connect(&endpoint_, &Endpoint::messageReceived, this, &COstrumDlg::OnMessage);
     connect(tray_.get(), &OstrumTray::openConfiguratorRequested, this, &COstrumDlg::OpenConfigurator);
     connect(tray_.get(), &OstrumTray::exitRequested, this, &COstrumDlg::ExitFromTray);
+    connect(&endSignals_, &EndSignals::ended, this, &COstrumDlg::Quit);
     foregroundTimer_.setInterval(kForegroundTimerMs);
     connect(&foregroundTimer_, &QTimer::timeout, this, [this] { core_->ForegroundWatcher(); });
     // The tick stays for X11, which announces nothing; compositors that report focus changes act at once.
@@ -79,6 +80,10 @@ void COstrumDlg::Create() {
     core_->FinishStart();
     SetTitle(kMonitorTitle);
     foregroundTimer_.start();
+    // In the loop, with the title up: an apply left by an earlier monitor takes seconds.
+    QTimer::singleShot(0, this, [this] {
+        if (!destroyed_) core_->FinishPendingApply();
+    });
 }
 
 void COstrumDlg::Destroy() {
@@ -92,15 +97,27 @@ void COstrumDlg::Destroy() {
 void COstrumDlg::KeyboardSwitchedProfile(int profile) {
     // Settings belong to the window thread: the change is stored, saved and announced there.
     QMetaObject::invokeMethod(
-        this, [this, profile] { core_->OnKeyboardProfileSwitch(profile); }, Qt::QueuedConnection);
+        this,
+        [this, profile] {
+            if (!destroyed_) core_->OnKeyboardProfileSwitch(profile);
+        },
+        Qt::QueuedConnection);
 }
 
 void COstrumDlg::OnMessage(quint32 message, quint64 wParam, qint64 lParam) {
+    if (destroyed_) return;
     if (message == kWmQuit) {
-        QCoreApplication::exit(0);  // ends the message loop, as WM_QUIT does
+        Quit();
         return;
     }
     core_->HandleMessage(message, static_cast<int64_t>(wParam), lParam);
+}
+
+void COstrumDlg::Quit() {
+    // Closing the endpoint drops what it had taken in behind the quit; the loop ending alone
+    // would still deliver the rest of the batch.
+    Destroy();
+    QCoreApplication::exit(0);
 }
 
 void COstrumDlg::OpenConfigurator() {
@@ -110,7 +127,7 @@ void COstrumDlg::OpenConfigurator() {
 
 void COstrumDlg::ExitFromTray() {
     core_->ExitFromTray();
-    QCoreApplication::exit(0);
+    Quit();
 }
 
 void COstrumDlg::OnDeviceArrival(const QString& interfaceName) {

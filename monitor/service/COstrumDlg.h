@@ -11,6 +11,7 @@
 #include "monitor/service/MonitorCore.h"
 #include "monitor/service/MonitorOptions.h"
 #include "monitor/service/OstrumTray.h"
+#include "platform/EndSignals.h"
 #include "platform/Messenger.h"
 
 namespace kestrava {
@@ -42,6 +43,9 @@ class COstrumDlg final : public QWidget {
     void OpenConfigurator();
     // Tray item 2026.
     void ExitFromTray();
+    // WM_QUIT, SIGTERM, SIGINT: the window goes at once, so nothing posted after the quit is
+    // handled, and the message loop ends.
+    void Quit();
 
   public slots:
     void OnMessage(quint32 message, quint64 wParam, qint64 lParam);
@@ -67,6 +71,7 @@ class COstrumDlg final : public QWidget {
     std::unique_ptr<MonitorCore> core_;
     std::unique_ptr<SystemEvents> events_;
     QTimer foregroundTimer_;  // timer 2
+    EndSignals endSignals_;
     bool destroyed_ = false;
 };
 

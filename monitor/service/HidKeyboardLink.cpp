@@ -37,8 +37,8 @@ void HidKeyboardLink::SetDevicePresent(bool present) {
 std::string HidKeyboardLink::GetFwVersion() {
     return kestrava::GetFwVersion(link_);
 }
-int HidKeyboardLink::ReadCurProfile() {
-    return kestrava::ReadCurProfile(link_);
+std::optional<int> HidKeyboardLink::ReadCurProfile() {
+    return kestrava::AskCurProfile(link_);
 }
 
 void HidKeyboardLink::SelectProfile(int profile) {
@@ -51,8 +51,12 @@ void HidKeyboardLink::LinkStart() {
     SendCommand(link_, command);
 }
 
-int HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
+ApplyPlan HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
     return kestrava::ApplySettingsToKeyboard(link_, record, ApplyHooks{});
+}
+
+bool HidKeyboardLink::SendApplyStep(const SettingsRecord& record, const ApplyStep& step) {
+    return kestrava::SendApplyStep(link_, record, step);
 }
 
 void HidKeyboardLink::ResumeReader() {

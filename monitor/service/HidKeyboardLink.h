@@ -23,10 +23,11 @@ class HidKeyboardLink final : public KeyboardLink {
     bool DevicePresent() const override;
     void SetDevicePresent(bool present) override;
     std::string GetFwVersion() override;
-    int ReadCurProfile() override;
+    std::optional<int> ReadCurProfile() override;
     void SelectProfile(int profile) override;
     void LinkStart() override;
-    int ApplySettingsToKeyboard(SettingsRecord& record) override;
+    ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) override;
+    bool SendApplyStep(const SettingsRecord& record, const ApplyStep& step) override;
     void ResumeReader() override;
 
     HidBackend& Backend() { return *backend_; }

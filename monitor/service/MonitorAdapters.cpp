@@ -33,5 +33,14 @@ void FileSettingsStore::Load(SettingsRecord& record) {
 bool FileSettingsStore::Save(const SettingsRecord& record) {
     return SaveAllSettings(record);
 }
+uint64_t FileSettingsStore::MarkApplyPending() {
+    return kestrava::MarkApplyPending(GetSettingsFolder());
+}
+std::optional<uint64_t> FileSettingsStore::PendingApply() {
+    return kestrava::PendingApply(GetSettingsFolder());
+}
+void FileSettingsStore::ClearApplyPending(uint64_t request) {
+    kestrava::ClearApplyPending(GetSettingsFolder(), request);
+}
 
 }  // namespace kestrava::ostrum

@@ -19,6 +19,9 @@ class FileSettingsStore final : public SettingsStore {
     void CreateFolders() override;
     void Load(SettingsRecord& record) override;
     bool Save(const SettingsRecord& record) override;
+    uint64_t MarkApplyPending() override;
+    std::optional<uint64_t> PendingApply() override;
+    void ClearApplyPending(uint64_t request) override;
 };
 
 }  // namespace kestrava::ostrum

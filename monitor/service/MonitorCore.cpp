@@ -43,7 +43,10 @@ void MonitorCore::FinishStart() {
     const bool present = ports_.link.DevicePresent();
     InitSetting();
     ports_.link.GetFwVersion();
-    StoreProfileFromKeyboard();
+    // An apply a killed monitor did not finish keeps the files' profile (just loaded) and is
+    // written by FinishPendingApply.
+    finishedOwed_ = ports_.settings.PendingApply().has_value();
+    if (!finishedOwed_) StoreProfileFromKeyboard();
     if (present) {
         ports_.tray.Show();
         settings_.KeyboardPlugIn = 1;
@@ -69,6 +72,15 @@ void MonitorCore::InitSetting() {
     SaveSettings();
 }
 
+void MonitorCore::FinishPendingApply() {
+    if (!ports_.link.DevicePresent()) return;  // the next attach writes it
+    if (const std::optional<uint64_t> pending = ports_.settings.PendingApply()) {
+        WritePendingApply(*pending);
+    } else if (finishedOwed_) {
+        AnnounceApplyFinished();
+    }
+}
+
 void MonitorCore::LoadSettings() {
     ports_.settings.Load(settings_);
     gameFiles_.Forget();
@@ -82,10 +94,14 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (message != kWmApplyAllSetting) return;
     if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
+        // Noted before anything reaches the keyboard (the configurator notes it before it asks;
+        // other senders do not), so a monitor killed from here on redoes it when it starts.
+        std::optional<uint64_t> request = ports_.settings.PendingApply();
+        if (!request) request = ports_.settings.MarkApplyPending();
         LoadSettings();  // the configurator has just saved the files
-        const bool written = WriteSettingsToKeyboard();
+        const bool written = WriteSettingsToKeyboard(*request);
         // The waiting dialog ends on this reply whatever became of the write.
-        ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
+        AnnounceApplyFinished();
         if (!written) ports_.tray.ShowMessage(kNotUpdatedMessage);
     } else if (wParam == kSelectProfileRequest && IsProfileNumber(lParam)) {
         ports_.link.SelectProfile(static_cast<int>(lParam));
@@ -93,11 +109,45 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     }
 }
 
-bool MonitorCore::WriteSettingsToKeyboard() {
-    const int failed = ports_.link.ApplySettingsToKeyboard(settings_);
-    if (failed > 0) DebugOut("Apply: " + std::to_string(failed) + " transfers did not reach the keyboard\n");
-    writePending_ = failed > 0;
-    return failed == 0;
+bool MonitorCore::WriteSettingsToKeyboard(uint64_t request) {
+    ApplyPlan failed = ports_.link.ApplySettingsToKeyboard(settings_);
+    if (!failed.empty() && !RetryFailedSteps(failed)) {
+        DebugOut("Apply: " + std::to_string(failed.size()) + " steps did not reach the keyboard, first " +
+                 DescribeStep(failed.front()) + "\n");
+        return false;
+    }
+    ports_.settings.ClearApplyPending(request);
+    return true;
+}
+
+// A dropped report or a keyboard that stalled for a while fails single steps while the keyboard
+// stays attached; sending them again brings it in step. The protocol cannot read back, so a
+// step that went out is taken as arrived.
+bool MonitorCore::RetryFailedSteps(ApplyPlan& failed) {
+    for (int round = 0; round < kApplyRetryRounds && !failed.empty(); ++round) {
+        DebugOut("Apply: sending " + std::to_string(failed.size()) + " steps again\n");
+        ports_.sleep(kApplyRetryPauseMs);
+        ApplyPlan still;
+        for (size_t i = 0; i < failed.size(); ++i) {
+            if (ports_.link.SendApplyStep(settings_, failed[i])) continue;
+            // Failing again: most likely gone. The rest waits for the next round or attach.
+            still.assign(failed.begin() + static_cast<long>(i), failed.end());
+            break;
+        }
+        failed = std::move(still);
+    }
+    return failed.empty();
+}
+
+void MonitorCore::WritePendingApply(uint64_t request) {
+    DebugOut("Writing the settings the keyboard missed\n");
+    WriteSettingsToKeyboard(request);
+    if (finishedOwed_) AnnounceApplyFinished();
+}
+
+void MonitorCore::AnnounceApplyFinished() {
+    finishedOwed_ = false;
+    ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, 0, kApplyFinished);
 }
 
 void MonitorCore::TaskbarUnpin() {
@@ -190,16 +240,24 @@ void MonitorCore::AttachKeyboard(bool resumeReader) {
     ports_.link.SetDevicePresent(true);
     if (resumeReader) ports_.link.ResumeReader();
     ports_.tray.Show();
-    StoreProfileFromKeyboard();
+    const std::optional<uint64_t> pending = ports_.settings.PendingApply();
+    TakeProfileOnAttach(pending.has_value());
     settings_.KeyboardPlugIn = 1;
     SaveSettings();
     ports_.link.LinkStart();
-    if (writePending_) {
-        // An earlier apply did not reach the keyboard: bring it in step with the files now.
-        DebugOut("Writing the settings the keyboard missed\n");
-        LoadSettings();
-        WriteSettingsToKeyboard();
+    // An earlier apply did not reach the keyboard: bring it in step with the files now.
+    if (pending) WritePendingApply(*pending);
+}
+
+void MonitorCore::TakeProfileOnAttach(bool applyPending) {
+    if (!applyPending) {
+        StoreProfileFromKeyboard();
+        return;
     }
+    // The user's last Apply chose the profile; the keyboard still holds the one before it, and
+    // the apply that follows selects the chosen one.
+    DebugOut("An apply is waiting: the profile of the settings files stays\n");
+    LoadSettings();
 }
 
 void MonitorCore::DetachKeyboard() {
@@ -223,9 +281,21 @@ void MonitorCore::OnDestroy() {
 }
 
 void MonitorCore::StoreProfileFromKeyboard() {
-    const int profile = ports_.link.ReadCurProfile();
-    // A keyboard answering a profile that does not exist must not make us address it.
-    settings_.CurrentProfile = IsProfileNumber(profile) ? profile : 0;
+    std::optional<int> answer = ports_.link.ReadCurProfile();
+    for (int attempt = 1; !answer && attempt < kProfileQuestionAttempts && ports_.link.DevicePresent();
+         ++attempt)
+        answer = ports_.link.ReadCurProfile();
+    if (answer && IsProfileNumber(*answer)) {
+        settings_.CurrentProfile = *answer;
+        return;
+    }
+    // No answer, or one that names no profile (which must not make us address it): we do not
+    // know the keyboard's profile, so nothing about it is written. The files' profile stays, and
+    // a keyboard that is there is made to hold it, so the two agree.
+    DebugOut("The keyboard did not tell its profile: keeping the profile of the settings files\n");
+    if (!ports_.link.DevicePresent()) return;
+    if (!IsProfileNumber(settings_.CurrentProfile)) settings_.CurrentProfile = 0;
+    ports_.link.SelectProfile(settings_.CurrentProfile);
 }
 
 void MonitorCore::SaveSettings() {

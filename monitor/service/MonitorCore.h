@@ -24,6 +24,9 @@ class MonitorCore {
     bool DiscoverAtStart();  // up to ten attempts; resumes the reader when the keyboard is there
     void FinishStart();      // settings, profile, tray, KeyboardPlugIn, LinkStart
     void InitSetting();
+    // Once the window is up: an apply an earlier monitor was asked for but did not bring to the
+    // keyboard is written now, and the configurator hears that it has finished.
+    void FinishPendingApply();
 
     // A message taken from the window's endpoint. Values outside their ranges are ignored.
     void HandleMessage(uint32_t message, int64_t wParam, int64_t lParam);
@@ -50,19 +53,29 @@ class MonitorCore {
 
   private:
     bool EnumVenderThenHandle();
+    // The keyboard's profile into the record; without an answer the record's profile stays and
+    // the keyboard, when there, is made to hold it.
     void StoreProfileFromKeyboard();
+    // After an attach or start: the keyboard's profile, or the files' when an apply is waiting.
+    void TakeProfileOnAttach(bool applyPending);
     void SelectAndAnnounce(int profile);
     void SaveSettings();
     // The reason tells the configurator whether to tell the user that the keyboard is missing.
     void CloseConfigurator(int quitReason);
-    // False, and the write left pending for the next attach, when a transfer did not go out.
-    bool WriteSettingsToKeyboard();
+    void AnnounceApplyFinished();
+    // Writes the record, then sends again what did not arrive. True when everything reached the
+    // keyboard: the request's note is then removed. Otherwise the note stays for the next attach
+    // or start.
+    bool WriteSettingsToKeyboard(uint64_t request);
+    bool RetryFailedSteps(ApplyPlan& failed);
+    void WritePendingApply(uint64_t request);
 
     void LoadSettings();
 
     MonitorPorts ports_;
     GameFileTargets gameFiles_;
-    bool writePending_ = false;
+    // An earlier monitor was asked to apply and ended before it said "finished".
+    bool finishedOwed_ = false;
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord settings_{};
 };

@@ -11,9 +11,11 @@ struct TrayMessage {
     const char* english;
 };
 
-// An apply did not reach the keyboard.
+// An apply did not reach the keyboard, even when sent again.
 constexpr TrayMessage kNotUpdatedMessage{
-    1604, "The keyboard could not be updated; your settings will be written when it is back."};
+    1604,
+    "The keyboard could not be updated. Your settings will be written when it is plugged in again or "
+    "the monitor starts again; you can also press Apply again."};
 
 // Tray menu commands and the language strings of the monitor.
 constexpr int kTrayOpenCommand = 2027;
@@ -30,5 +32,12 @@ constexpr int kForegroundTimerId = 2;
 constexpr int kForegroundTimerMs = 1000;
 constexpr int kStartDiscoveryAttempts = 10;
 constexpr int kStartDiscoveryPauseMs = 100;
+
+// Steps of an apply that did not reach the keyboard are sent again this often, after this pause,
+// before the user is told; a round ends at the first step that fails again (the keyboard is gone).
+constexpr int kApplyRetryRounds = 2;
+constexpr int kApplyRetryPauseMs = 500;
+// A keyboard that leaves the profile question unanswered is asked this often.
+constexpr int kProfileQuestionAttempts = 2;
 
 }  // namespace kestrava::ostrum

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "monitor/service/MonitorMessages.h"
+#include "monitor/link/ApplySettings.h"
 #include "settings/SettingsRecord.h"
 
 namespace kestrava::ostrum {
@@ -22,12 +24,15 @@ class KeyboardLink {
     virtual bool DevicePresent() const = 0;
     virtual void SetDevicePresent(bool present) = 0;
     virtual std::string GetFwVersion() = 0;
-    virtual int ReadCurProfile() = 0;
+    // The keyboard's active profile as it answers it; nothing when it gives no answer.
+    virtual std::optional<int> ReadCurProfile() = 0;
     virtual void SelectProfile(int profile) = 0;
     virtual void LinkStart() = 0;
-    // Writes all four profiles of the record into the keyboard (about eight seconds); returns how
-    // many transfers did not reach it.
-    virtual int ApplySettingsToKeyboard(SettingsRecord& record) = 0;
+    // Writes all four profiles of the record into the keyboard (about eight seconds); returns the
+    // steps that did not reach it.
+    virtual ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) = 0;
+    // Sends one step of an apply again; false when it did not reach the keyboard.
+    virtual bool SendApplyStep(const SettingsRecord& record, const ApplyStep& step) = 0;
     // Lets the reader thread run; resuming a running reader changes nothing.
     virtual void ResumeReader() = 0;
 };
@@ -51,6 +56,11 @@ class SettingsStore {
     virtual void CreateFolders() = 0;
     virtual void Load(SettingsRecord& record) = 0;
     virtual bool Save(const SettingsRecord& record) = 0;
+    // The apply waiting to reach the keyboard, kept across monitor restarts: the configurator
+    // notes it before it asks, the monitor when asked without a note, and the monitor ends it.
+    virtual uint64_t MarkApplyPending() = 0;
+    virtual std::optional<uint64_t> PendingApply() = 0;
+    virtual void ClearApplyPending(uint64_t request) = 0;
 };
 
 class TrayIcon {

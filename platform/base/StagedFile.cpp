@@ -108,11 +108,33 @@ bool SyncFolder(const std::filesystem::path& folder) {
     return synced;
 }
 
-bool FinishUnusedTemporaryFile(const std::filesystem::path& target) {
+namespace {
+
+// The whole file when it is exactly size bytes long.
+bool ReadExactly(int fd, std::size_t size, std::string& bytes) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || static_cast<std::size_t>(status.st_size) != size) return false;
+    bytes.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pread(fd, bytes.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool FinishUnusedTemporaryFile(const std::filesystem::path& target, std::size_t size,
+                               const std::function<bool(std::string_view bytes)>& isExpected) {
     const std::filesystem::path temporary = TemporaryPathFor(target);
     const int fd = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
+    std::string bytes;
     const bool finished = IsRegular(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, temporary) &&
+                          ReadExactly(fd, size, bytes) && isExpected(bytes) &&
                           rename(temporary.c_str(), target.c_str()) == 0;
     close(fd);
     return finished;

@@ -3,7 +3,9 @@
 // bytes go to the target's one temporary name and reach the disk before the rename, and the
 // folder reaches the disk after it.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -37,8 +39,11 @@ bool SyncFolder(const std::filesystem::path& folder);
 
 // Removes a temporary file a crashed writer left; one a live writer holds stays.
 void RemoveUnusedTemporaryFile(const std::filesystem::path& temporary);
-// Renames a complete temporary file a crashed writer left over its target; false when there is
-// none or a live writer holds it.
-bool FinishUnusedTemporaryFile(const std::filesystem::path& target);
+// Renames a temporary file a crashed writer left over its target when it holds exactly the bytes
+// that writer meant (size bytes that isExpected accepts): a later writer killed while reusing the
+// name leaves other bytes there. False when there is none, a live writer holds it, or its bytes
+// are not the expected ones.
+bool FinishUnusedTemporaryFile(const std::filesystem::path& target, std::size_t size,
+                               const std::function<bool(std::string_view bytes)>& isExpected);
 
 }  // namespace kestrava

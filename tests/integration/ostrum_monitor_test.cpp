@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -86,7 +87,7 @@ TEST_F(OstrumMonitor, StartsWithoutKeyboardClosesTheConfiguratorAndWaits) {
     SaveSettings(record, config_);
     StartMonitor();
     EXPECT_EQ(ConfigValue("KeyboardPlugIn"), "0");
-    EXPECT_EQ(ConfigValue("CurrentProfile"), "0");  // what a keyboard that does not answer reports
+    EXPECT_EQ(ConfigValue("CurrentProfile"), "3");  // no keyboard tells another: the files keep theirs
     EXPECT_TRUE(ConfiguratorHears("18 1 0"));
     EXPECT_EQ(monitor_->state(), QProcess::Running);
 }
@@ -240,6 +241,54 @@ TEST_F(OstrumMonitor, PostsDuringAnApplyAreAllHandledInOrderThenTheQuit) {
     EXPECT_EQ(std::vector<int>(selected.end() - long(posted.size()), selected.end()), posted);
 }
 
+// A quit posted in the middle of a batch ends the monitor there: what was posted after it never
+// reaches the keyboard.
+TEST_F(OstrumMonitor, QuitInTheMiddleOfABatchEndsThere) {
+    SaveSettings(DistinctProfiles(), config_);
+    StartKeyboard();
+    StartConfiguratorStandIn();
+    StartMonitor();
+    SettleAfterStart();
+    ASSERT_EQ(PostToMonitor("1224", "0", "0"), 0);
+    ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
+    ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
+    ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
+    for (int i = 0; i < 49; ++i) ASSERT_EQ(PostToMonitor("1224", "2", QString::number(i % 3)), 0) << i;
+    ASSERT_TRUE(monitor_->waitForFinished(60000));
+    EXPECT_EQ(monitor_->exitCode(), 0);
+    QString out;
+    ASSERT_EQ(Sim({"state", "--json"}, &out), 0);
+    const std::vector<int> selected = SelectedProfiles(QJsonDocument::fromJson(out.toUtf8()).object());
+    ASSERT_FALSE(selected.empty());
+    EXPECT_EQ(selected.back(), 3) << selected.size() << " selects reached the keyboard";
+    EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 3);
+}
+
+// Ended by SIGTERM or SIGINT, the monitor leaves as on a quit: its endpoint file is gone and the
+// configurator is closed.
+TEST_F(OstrumMonitor, EndSignalsRemoveTheEndpointAndCloseTheConfigurator) {
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+        StartConfiguratorStandIn();
+        StartMonitor();
+        ASSERT_TRUE(MonitorWrites("Hide icon and write device NULL\n"));  // the start without keyboard
+        const qsizetype quits = ConfiguratorReceived().count("18 0 0");
+        const std::string endpoint = EndpointPath(kMonitorTitle).toStdString();
+        ASSERT_TRUE(std::filesystem::exists(endpoint));
+        ::kill(pid_t(monitor_->processId()), signal);
+        ASSERT_TRUE(monitor_->waitForFinished(20000));
+        EXPECT_EQ(monitor_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(monitor_->exitCode(), 0);
+        EXPECT_FALSE(std::filesystem::exists(endpoint));
+        EXPECT_TRUE(WaitFor([&] { return ConfiguratorReceived().count("18 0 0") > quits; }));
+        listener_->terminate();
+        listener_->waitForFinished(5000);
+        listener_ = nullptr;
+        heard_.clear();
+        debug_.clear();
+    }
+}
+
 // The keyboard leaves early in an apply and comes back after it: the configurator still hears
 // "finished", the user is told, and the monitor writes the settings on its own once it is back.
 TEST_F(OstrumMonitor, ApplyCutShortByAnUnplugIsWrittenWhenTheKeyboardIsBack) {
@@ -252,8 +301,9 @@ TEST_F(OstrumMonitor, ApplyCutShortByAnUnplugIsWrittenWhenTheKeyboardIsBack) {
     ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
     ASSERT_EQ(Sim({"unplug"}), 0);
     ASSERT_TRUE(ConfiguratorHears("1224 0 1", 60000));
-    EXPECT_TRUE(MonitorWrites(
-        "Tray message: The keyboard could not be updated; your settings will be written when it is back."));
+    EXPECT_TRUE(MonitorWrites("Tray message: The keyboard could not be updated. Your settings will be written when "
+                              "it is plugged in again"))
+        << MonitorDebug().right(3000).toStdString();
     EXPECT_NE(DistinctProfilesMissing(KeyboardState()), "") << "the apply was cut short";
 
     ASSERT_EQ(Sim({"plug"}), 0);

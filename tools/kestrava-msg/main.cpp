@@ -3,13 +3,11 @@
 //   kestrava-msg listen TITLE                   prints "MSG WPARAM LPARAM" per message until ended
 // Bad usage exits with 2.
 
+#include "platform/EndSignals.h"
 #include "platform/Messenger.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <unistd.h>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -78,28 +76,11 @@ int PostCommand(char** argv) {
     return 3;
 }
 
-int endPipe[2] = {-1, -1};
-
-void OnEndSignal(int) {
-    char byte = 0;
-    [[maybe_unused]] ssize_t written = write(endPipe[1], &byte, 1);
-}
-
-// SIGTERM and SIGINT end the event loop, so the endpoint is removed on the way out.
-void QuitOnEndSignals(QCoreApplication& app) {
-    if (pipe(endPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(endPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-    struct sigaction action {};
-    action.sa_handler = OnEndSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-}
-
 int ListenCommand(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QuitOnEndSignals(app);
+    // The endpoint is removed on the way out.
+    kestrava::EndSignals endSignals;
+    QObject::connect(&endSignals, &kestrava::EndSignals::ended, &app, &QCoreApplication::quit);
     kestrava::Endpoint endpoint;
     if (!endpoint.Open(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "kestrava-msg: cannot hold the title \"%s\"\n", argv[2]);

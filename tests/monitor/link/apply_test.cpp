@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "monitor/link/ApplySettings.h"
 #include "monitor/link/Discovery.h"
@@ -174,12 +175,65 @@ TEST_F(ApplyTest, LightingOnlyForLevelsOneToFive) {
 
 TEST_F(ApplyTest, KeyboardGoneMidRunStillFinishes) {
     backend.state->reportsUntilGone = 40;
+    Answer(0);
     test::DebugCapture debug;
     Run();
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(clock.TotalSleptMs(), 8200);
     auto lines = debug.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "SetTKeyMacro2KB WriteFile 写文件失败\r\n"), lines.end());
+}
+
+// "Which profile?" left unanswered tells nothing: the apply selects rather than take the
+// silence for profile 0.
+TEST_F(ApplyTest, KeyboardThatDoesNotAnswerIsSelectedEvenWhenTheFilesSayProfileZero) {
+    stored->CurrentProfile = 0;
+    Run();
+    std::vector<Bytes> sent = Sent();
+    ASSERT_GE(sent.size(), 2u);
+    EXPECT_EQ(sent[1], Feature(SelectProfileCommand(0)));
+}
+
+TEST(ApplyPlan, SelectsFirstUnlessTheKeyboardSaidItIsOnTheProfile) {
+    auto record = std::make_unique<SettingsRecord>();
+    std::memset(record.get(), 0, sizeof(SettingsRecord));
+    struct Case {
+        int32_t current;
+        std::optional<int> answer;
+        bool selects;
+        int selected;
+    };
+    const Case cases[] = {{2, 2, false, 0},           {2, 1, true, 2}, {0, std::nullopt, true, 0},
+                          {2, std::nullopt, true, 2}, {7, 0, false, 0}, {0, 9, true, 0}};
+    for (const Case& c : cases) {
+        record->CurrentProfile = c.current;
+        const ApplyPlan plan = PlanFullApply(*record, c.answer);
+        const bool selects = plan.front().kind == ApplyStep::Kind::SelectProfile;
+        EXPECT_EQ(selects, c.selects) << c.current;
+        if (selects) {
+            EXPECT_EQ(plan.front().profile, c.selected);
+        }
+        EXPECT_EQ(plan.size(), 1u + 8 + 24 + 4 + (selects ? 1 : 0));
+    }
+}
+
+// The steps that did not reach the keyboard come back, and sending them again sends only them.
+TEST_F(ApplyTest, StepsThatDidNotArriveAreReturnedAndSentAgainAlone) {
+    Answer(0);
+    std::memcpy(record.get(), stored.get(), sizeof(SettingsRecord));
+    backend.state->reportsUntilGone = 3;  // the question, the report rate, the first matrix header
+    ApplyPlan failed = ApplySettingsToKeyboard(link, *record, {});
+    ASSERT_FALSE(failed.empty());
+    EXPECT_EQ(failed.front(), (ApplyStep{ApplyStep::Kind::KeyMatrix, 0}));
+    EXPECT_EQ(failed.size(), 8u + 24 + 4);
+
+    backend.state->gone = false;
+    const size_t before = backend.Reports().size();
+    EXPECT_TRUE(SendApplyPlan(link, *record, {failed.front()}).empty());
+    const std::vector<RecordedReport> all = backend.Reports();
+    std::vector<RecordedReport> again(all.begin() + static_cast<long>(before), all.end());
+    ASSERT_EQ(again.size(), 11u) << "the matrix header and its ten data reports";
+    EXPECT_EQ(again.front().bytes, Feature(SetKeyMatrixHeader(0)));
 }
 
 TEST(LightingForProfile, LevelAndEffect) {

@@ -2,7 +2,9 @@
 // Fakes of the monitor's ports that write every call into one shared log, so tests can check
 // both what happened and in which order.
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@ struct FakeLink : KeyboardLink {
     explicit FakeLink(Log& log) : log(log) {}
     Log& log;
     bool keyboardThere = true;
+    bool answers = true;  // false: the keyboard leaves questions unanswered
     int keyboardProfile = 0;
     bool present = false;
     int readerResumes = 0;
@@ -41,19 +44,32 @@ struct FakeLink : KeyboardLink {
         log.push_back("GetFwVersion");
         return "01.07";
     }
-    int ReadCurProfile() override {
+    std::optional<int> ReadCurProfile() override {
         log.push_back("ReadCurProfile");
-        return keyboardThere ? keyboardProfile : 0;
+        if (!keyboardThere || !answers) return std::nullopt;
+        return keyboardProfile;
     }
     void SelectProfile(int profile) override {
         log.push_back("SelectProfile " + std::to_string(profile));
         keyboardProfile = profile;
     }
     void LinkStart() override { log.push_back("LinkStart"); }
-    int failedTransfers = 0;  // what every apply reports
-    int ApplySettingsToKeyboard(SettingsRecord&) override {
+    // The steps each apply misses (its first failedSteps), and how many single steps sent
+    // again fail before they go through.
+    int failedSteps = 0;
+    int stepsFailingAgain = 0;
+    std::vector<int> appliedProfiles;  // CurrentProfile of each record written
+    ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) override {
         log.push_back("ApplySettingsToKeyboard");
-        return failedTransfers;
+        appliedProfiles.push_back(record.CurrentProfile);
+        const ApplyPlan plan = PlanFullApply(record, keyboardProfile);
+        return ApplyPlan(plan.begin(), plan.begin() + std::min<long>(failedSteps, long(plan.size())));
+    }
+    bool SendApplyStep(const SettingsRecord&, const ApplyStep& step) override {
+        log.push_back("SendApplyStep " + DescribeStep(step));
+        if (stepsFailingAgain == 0) return true;
+        --stepsFailingAgain;
+        return false;
     }
     void ResumeReader() override {
         log.push_back("ResumeReader");
@@ -99,6 +115,18 @@ struct FakeSettings : SettingsStore {
         stored = record;
         configExists = true;
         return true;
+    }
+    // The apply note, as the file would keep it across monitors.
+    std::optional<uint64_t> applyNote;
+    uint64_t nextRequest = 100;
+    uint64_t MarkApplyPending() override {
+        log.push_back("MarkApplyPending");
+        applyNote = ++nextRequest;
+        return *applyNote;
+    }
+    std::optional<uint64_t> PendingApply() override { return applyNote; }
+    void ClearApplyPending(uint64_t request) override {
+        if (applyNote == request) applyNote.reset();
     }
 };
 

@@ -27,6 +27,7 @@ TEST(MonitorStart, KeyboardPresentLoadsSettingsStoresItsProfileAndShowsTheTray) 
     EXPECT_EQ(f.settings.stored.KeyboardPlugIn, 1);
 }
 
+// Without a keyboard nobody answers "which profile": the files keep theirs (no 0 written as a guess).
 TEST(MonitorStart, KeyboardAbsentTriesTenTimesClosesTheConfiguratorAndStillSendsLinkStart) {
     CoreFixture f;
     f.link.keyboardThere = false;
@@ -38,7 +39,7 @@ TEST(MonitorStart, KeyboardAbsentTriesTenTimesClosesTheConfiguratorAndStillSends
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ResumeReader"), 0);
     const Log tail(f.log.end() - 5, f.log.end());
     EXPECT_THAT(tail, ElementsAre("ReadCurProfile", "TrayHide", "Post Kestrava 18 1 0",
-                                  "Save profile=0 plugin=0", "LinkStart"));
+                                  "Save profile=3 plugin=0", "LinkStart"));
     EXPECT_FALSE(f.tray.shown);
 }
 
@@ -87,13 +88,47 @@ TEST(MonitorStart, UnwritableSettingsFolderLeavesTheMonitorWorking) {
     EXPECT_THAT(f.log, ElementsAre("SelectProfile 3"));
 }
 
-TEST(MonitorStart, KeyboardAnsweringAProfileThatDoesNotExistStoresProfileZero) {
+TEST(MonitorStart, KeyboardAnsweringAProfileThatDoesNotExistKeepsTheFilesProfileAndSelectsIt) {
     for (int answer : {4, 0xFF, -1}) {
         CoreFixture f;
+        f.settings.stored.CurrentProfile = 2;
         f.link.keyboardProfile = answer;
         Start(f);
-        EXPECT_EQ(f.settings.stored.CurrentProfile, 0) << answer;
+        EXPECT_EQ(f.settings.stored.CurrentProfile, 2) << answer;
+        EXPECT_EQ(f.link.keyboardProfile, 2) << answer;
     }
+}
+
+// A monitor killed during an apply left its note: the next one keeps the profile of the applied
+// files (the keyboard may still hold the one before), writes everything once its window is up,
+// and the configurator, still waiting, hears that the apply has finished.
+TEST(MonitorStart, AnApplyLeftByAKilledMonitorIsWrittenAndAnnouncedOnce) {
+    for (bool plugWatcherFirst : {false, true}) {
+        SCOPED_TRACE(plugWatcherFirst ? "an arrival comes first" : "no arrival");
+        CoreFixture f;
+        f.settings.stored.CurrentProfile = 1;
+        f.settings.applyNote = 42;
+        f.link.keyboardProfile = 3;
+        Start(f);
+        EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ReadCurProfile"), 0);
+        EXPECT_EQ(f.settings.stored.CurrentProfile, 1);
+        EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ApplySettingsToKeyboard"), 0)
+            << "not before the loop";
+        if (plugWatcherFirst) f.core.OnDeviceArrival("kestrava-sim/1/0");
+        f.core.FinishPendingApply();
+        EXPECT_EQ(f.link.appliedProfiles, std::vector<int>{1});
+        EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Post Kestrava 1224 0 1"), 1);
+        EXPECT_FALSE(f.settings.applyNote.has_value());
+        EXPECT_EQ(f.settings.stored.CurrentProfile, 1);
+    }
+}
+
+TEST(MonitorStart, WithoutALeftApplyNothingIsWrittenOrAnnounced) {
+    CoreFixture f;
+    Start(f);
+    f.core.FinishPendingApply();
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ApplySettingsToKeyboard"), 0);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Post Kestrava 1224 0 1"), 0);
 }
 
 }  // namespace

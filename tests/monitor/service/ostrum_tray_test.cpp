@@ -85,8 +85,10 @@ TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {
     tray.Show();
     tray.Show();
     tray.Hide();
-    SetDebugSink({});
     EXPECT_EQ(lines.size(), 1u);
+    tray.ShowMessage(kNotUpdatedMessage);  // also to the debug output without a tray
+    SetDebugSink({});
+    EXPECT_EQ(lines.back(), std::string("Tray message: ") + kNotUpdatedMessage.english + "\n");
 }
 
 // GNOME without its extension has no tray: a failure message must reach the user all the same,
