@@ -5,11 +5,23 @@
 #include "monitor/service/MonitorMessages.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsJson.h"
 
 namespace kestrava::ostrum {
 
 bool IsProfileNumber(int64_t value) {
     return value >= 0 && value < kProfileCount;
+}
+
+const char* ReasonName(ProfileChangeReason reason) {
+    switch (reason) {
+        case ProfileChangeReason::Keyboard: return "keyboard";
+        case ProfileChangeReason::Game: return "game";
+        case ProfileChangeReason::User: return "user";
+        case ProfileChangeReason::Api: return "api";
+    }
+    return "";
 }
 
 // The record starts all zero, profile 0 included, until the settings files are read.
@@ -69,9 +81,52 @@ void MonitorCore::InitSetting() {
     SaveSettings();
 }
 
-void MonitorCore::LoadSettings() {
+void MonitorCore::LoadSettings(ProfileChangeReason reason) {
+    const int before = settings_.CurrentProfile;
+    const ProfileNames namesBefore = Names();
     ports_.settings.Load(settings_);
     gameFiles_.Forget();
+    if (!observer_) return;
+    if (Names() != namesBefore) observer_->ProfileNamesChanged(Names());
+    const int after = settings_.CurrentProfile;
+    settings_.CurrentProfile = before;
+    SetCurrentProfile(after, reason);
+}
+
+ProfileNames MonitorCore::Names() const {
+    ProfileNames names;
+    for (int i = 0; i < kProfileCount; ++i)
+        names[i] = Utf16ToUtf8(FieldText(settings_.Profiles[i].ProFileName, kProfileNameUnits));
+    return names;
+}
+
+void MonitorCore::SetCurrentProfile(int profile, ProfileChangeReason reason) {
+    const bool changed = settings_.CurrentProfile != profile;
+    settings_.CurrentProfile = profile;
+    if (changed && observer_ && IsProfileNumber(profile)) observer_->ProfileChanged(profile, reason);
+}
+
+void MonitorCore::SetObserver(MonitorObserver* observer) {
+    observer_ = observer;
+    connectedAnnounced_ = ports_.link.DevicePresent();
+}
+
+void MonitorCore::SetKeyboardConnected(bool connected) {
+    ports_.link.SetDevicePresent(connected);
+    if (!observer_ || connectedAnnounced_ == connected) return;
+    connectedAnnounced_ = connected;
+    observer_->KeyboardConnectionChanged(connected);
+}
+
+void MonitorCore::SelectProfileFromApi(int profile) {
+    SelectAndAnnounce(profile, ProfileChangeReason::Api);
+}
+
+bool MonitorCore::ApplyFromApi() {
+    LoadSettings(ProfileChangeReason::Api);
+    const bool written = WriteSettingsToKeyboard();
+    if (!written) ports_.tray.ShowMessage(kNotUpdatedMessage);
+    return written && ports_.link.DevicePresent();
 }
 
 void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam) {
@@ -89,14 +144,17 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
         if (!written) ports_.tray.ShowMessage(kNotUpdatedMessage);
     } else if (wParam == kSelectProfileRequest && IsProfileNumber(lParam)) {
         ports_.link.SelectProfile(static_cast<int>(lParam));
-        settings_.CurrentProfile = static_cast<int32_t>(lParam);
+        SetCurrentProfile(static_cast<int>(lParam), ProfileChangeReason::User);
     }
 }
 
 bool MonitorCore::WriteSettingsToKeyboard() {
+    if (observer_) observer_->ApplyStarted();
     const int failed = ports_.link.ApplySettingsToKeyboard(settings_);
     if (failed > 0) DebugOut("Apply: " + std::to_string(failed) + " transfers did not reach the keyboard\n");
     writePending_ = failed > 0;
+    // A keyboard that is not there took nothing, whatever the count says.
+    if (observer_) observer_->ApplyFinished(failed == 0 && ports_.link.DevicePresent());
     return failed == 0;
 }
 
@@ -127,12 +185,12 @@ void MonitorCore::ForegroundWatcher() {
         if (i == current || settings_.Profiles[i].GameFile[0] == 0) continue;
         if (isGameInFront(i)) chosen = i;  // the last match wins
     }
-    if (chosen >= 0) SelectAndAnnounce(chosen);
+    if (chosen >= 0) SelectAndAnnounce(chosen, ProfileChangeReason::Game);
 }
 
-void MonitorCore::SelectAndAnnounce(int profile) {
+void MonitorCore::SelectAndAnnounce(int profile, ProfileChangeReason reason) {
     ports_.link.SelectProfile(profile);
-    settings_.CurrentProfile = profile;
+    SetCurrentProfile(profile, reason);
     SaveSettings();
     ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, profile, kProfileChanged);
 }
@@ -141,7 +199,7 @@ void MonitorCore::OnKeyboardProfileSwitch(int profile) {
     if (!IsProfileNumber(profile)) return;
     const bool configuratorOpen = ports_.peers.Exists(kConfiguratorTitle);
     // Stored even without a configurator, so config.ini and the watcher follow the keyboard.
-    settings_.CurrentProfile = profile;
+    SetCurrentProfile(profile, ProfileChangeReason::Keyboard);
     SaveSettings();
     if (configuratorOpen) ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, profile, kProfileChanged);
 }
@@ -187,7 +245,7 @@ void MonitorCore::OnResume() {
 }
 
 void MonitorCore::AttachKeyboard(bool resumeReader) {
-    ports_.link.SetDevicePresent(true);
+    SetKeyboardConnected(true);
     if (resumeReader) ports_.link.ResumeReader();
     ports_.tray.Show();
     StoreProfileFromKeyboard();
@@ -203,7 +261,7 @@ void MonitorCore::AttachKeyboard(bool resumeReader) {
 }
 
 void MonitorCore::DetachKeyboard() {
-    ports_.link.SetDevicePresent(false);
+    SetKeyboardConnected(false);
     DebugOut("Hide icon and write device NULL\n");
     ports_.tray.Hide();
     CloseConfigurator();
@@ -225,7 +283,7 @@ void MonitorCore::OnDestroy() {
 void MonitorCore::StoreProfileFromKeyboard() {
     const int profile = ports_.link.ReadCurProfile();
     // A keyboard answering a profile that does not exist must not make us address it.
-    settings_.CurrentProfile = IsProfileNumber(profile) ? profile : 0;
+    SetCurrentProfile(IsProfileNumber(profile) ? profile : 0, ProfileChangeReason::Keyboard);
 }
 
 void MonitorCore::SaveSettings() {

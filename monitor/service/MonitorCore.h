@@ -7,6 +7,7 @@
 #include <string>
 
 #include "monitor/service/GameFileMatch.h"
+#include "monitor/service/MonitorObserver.h"
 #include "monitor/service/MonitorPorts.h"
 #include "settings/SettingsRecord.h"
 
@@ -48,20 +49,33 @@ class MonitorCore {
     void ExitFromTray();
     void OnDestroy();
 
+    // Listeners outside the window (the bus interface); null for none. Not owned.
+    void SetObserver(MonitorObserver* observer);
+    bool KeyboardConnected() const { return ports_.link.DevicePresent(); }
+    ProfileNames Names() const;
+    // Requests from scripts, as the configurator's profile buttons and Apply act. The caller has
+    // checked the profile number. Apply: true only when every transfer reached the keyboard.
+    void SelectProfileFromApi(int profile);
+    bool ApplyFromApi();
+
   private:
     bool EnumVenderThenHandle();
     void StoreProfileFromKeyboard();
-    void SelectAndAnnounce(int profile);
+    void SelectAndAnnounce(int profile, ProfileChangeReason reason);
+    void SetCurrentProfile(int profile, ProfileChangeReason reason);
+    void SetKeyboardConnected(bool connected);
     void SaveSettings();
     void CloseConfigurator();
     // False, and the write left pending for the next attach, when a transfer did not go out.
     bool WriteSettingsToKeyboard();
 
-    void LoadSettings();
+    void LoadSettings(ProfileChangeReason reason = ProfileChangeReason::User);
 
     MonitorPorts ports_;
     GameFileTargets gameFiles_;
     bool writePending_ = false;
+    MonitorObserver* observer_ = nullptr;
+    bool connectedAnnounced_ = false;  // what the observer last heard
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord settings_{};
 };

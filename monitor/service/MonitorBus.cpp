@@ -1,0 +1,108 @@
+#include "monitor/service/MonitorBus.h"
+
+#include <QDBusMessage>
+#include <QPointer>
+#include <QVariantMap>
+
+#include "platform/BusPeers.h"
+
+namespace kestrava::ostrum {
+
+MonitorBusObject::MonitorBusObject(const QDBusConnection& bus, BusState state, BusRequests requests,
+                                   QObject* window)
+    : bus_(bus), state_(std::move(state)), requests_(std::move(requests)), window_(window) {}
+
+bool MonitorBusObject::RefuseOtherUsers() {
+    if (!calledFromDBus()) return false;
+    const QString caller = message().service();
+    auto known = callerAllowed_.find(caller);
+    if (known == callerAllowed_.end()) known = callerAllowed_.insert(caller, BusPeerIsThisUser(connection(), caller));
+    if (known.value()) return false;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("The monitor answers only its own user."));
+    return true;
+}
+
+void MonitorBusObject::RunOnWindow(std::function<QVariantList()> work) {
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    QPointer<MonitorBusObject> self(this);
+    QMetaObject::invokeMethod(
+        window_,
+        [self, call, bus, work = std::move(work)] {
+            const QVariantList results = work();
+            if (!self) return;
+            QMetaObject::invokeMethod(
+                self, [call, bus, results] { QDBusConnection(bus).send(call.createReply(results)); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void MonitorBusObject::SelectProfile(uint profile) {
+    if (RefuseOtherUsers()) return;
+    if (profile > 3) {
+        sendErrorReply(QDBusError::InvalidArgs,
+                       QStringLiteral("There is no profile %1; profiles are 0 to 3.").arg(profile));
+        return;
+    }
+    RunOnWindow([select = requests_.selectProfile, profile] {
+        select(static_cast<int>(profile));
+        return QVariantList{};
+    });
+}
+
+bool MonitorBusObject::Apply() {
+    if (RefuseOtherUsers()) return false;
+    RunOnWindow([apply = requests_.apply] { return QVariantList{apply()}; });
+    return false;  // the delayed reply carries the result
+}
+
+void MonitorBusObject::OpenConfigurator() {
+    if (RefuseOtherUsers()) return;
+    RunOnWindow([open = requests_.openConfigurator] {
+        open();
+        return QVariantList{};
+    });
+}
+
+void MonitorBusObject::SendPropertiesChanged(const QString& name, const QVariant& value) {
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kBusPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QString::fromLatin1(kBusInterface) << QVariantMap{{name, value}} << QStringList{};
+    bus_.send(signal);
+}
+
+void MonitorBusObject::TellProfileChanged(uint profile, const QString& reason) {
+    if (state_.currentProfile != profile) {
+        state_.currentProfile = profile;
+        SendPropertiesChanged(QStringLiteral("CurrentProfile"), profile);
+    }
+    emit ProfileChanged(profile, reason);
+}
+
+void MonitorBusObject::TellKeyboardConnected(bool connected) {
+    if (state_.keyboardConnected == connected) return;
+    state_.keyboardConnected = connected;
+    SendPropertiesChanged(QStringLiteral("KeyboardConnected"), connected);
+}
+
+void MonitorBusObject::TellProfileNames(const QStringList& names) {
+    if (state_.profileNames == names) return;
+    state_.profileNames = names;
+    SendPropertiesChanged(QStringLiteral("ProfileNames"), names);
+}
+
+void MonitorBusObject::TellApplying(bool applying) {
+    if (state_.applying == applying) return;
+    state_.applying = applying;
+    SendPropertiesChanged(QStringLiteral("Applying"), applying);
+}
+
+void MonitorBusObject::TellApplyFinished(bool success) {
+    TellApplying(false);
+    emit ApplyFinished(success);
+}
+
+}  // namespace kestrava::ostrum
