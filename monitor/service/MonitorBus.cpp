@@ -22,16 +22,34 @@ bool MonitorBusObject::RefuseOtherUsers() {
     return true;
 }
 
-void MonitorBusObject::RunOnWindow(std::function<QVariantList()> work) {
+uint MonitorBusObject::CurrentProfile() {
+    return RefuseOtherUsers() ? 0 : state_.currentProfile;
+}
+bool MonitorBusObject::KeyboardConnected() {
+    return RefuseOtherUsers() ? false : state_.keyboardConnected;
+}
+QStringList MonitorBusObject::ProfileNames() {
+    return RefuseOtherUsers() ? QStringList{} : state_.profileNames;
+}
+bool MonitorBusObject::Applying() {
+    return RefuseOtherUsers() ? false : state_.applying;
+}
+
+bool MonitorBusObject::Busy() const {
+    return state_.applying || appliesWaiting_ > 0;
+}
+
+void MonitorBusObject::RunOnWindow(std::function<QVariantList()> work, bool answerWhenDone) {
     setDelayedReply(true);
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
+    if (!answerWhenDone) bus.send(call.createReply());
     QPointer<MonitorBusObject> self(this);
     QMetaObject::invokeMethod(
         window_,
-        [self, call, bus, work = std::move(work)] {
+        [self, call, bus, work = std::move(work), answerWhenDone] {
             const QVariantList results = work();
-            if (!self) return;
+            if (!self || !answerWhenDone) return;
             QMetaObject::invokeMethod(
                 self, [call, bus, results] { QDBusConnection(bus).send(call.createReply(results)); },
                 Qt::QueuedConnection);
@@ -46,24 +64,37 @@ void MonitorBusObject::SelectProfile(uint profile) {
                        QStringLiteral("There is no profile %1; profiles are 0 to 3.").arg(profile));
         return;
     }
-    RunOnWindow([select = requests_.selectProfile, profile] {
-        select(static_cast<int>(profile));
-        return QVariantList{};
-    });
+    // While the keyboard is being written the switch waits its turn; the caller does not.
+    RunOnWindow(
+        [select = requests_.selectProfile, profile] {
+            select(static_cast<int>(profile));
+            return QVariantList{};
+        },
+        !Busy());
 }
 
 bool MonitorBusObject::Apply() {
     if (RefuseOtherUsers()) return false;
-    RunOnWindow([apply = requests_.apply] { return QVariantList{apply()}; });
+    ++appliesWaiting_;
+    QPointer<MonitorBusObject> self(this);
+    RunOnWindow(
+        [apply = requests_.apply, self] {
+            const bool success = apply();
+            if (self) QMetaObject::invokeMethod(self, [self] { --self->appliesWaiting_; }, Qt::QueuedConnection);
+            return QVariantList{success};
+        },
+        true);
     return false;  // the delayed reply carries the result
 }
 
 void MonitorBusObject::OpenConfigurator() {
     if (RefuseOtherUsers()) return;
-    RunOnWindow([open = requests_.openConfigurator] {
-        open();
-        return QVariantList{};
-    });
+    RunOnWindow(
+        [open = requests_.openConfigurator] {
+            open();
+            return QVariantList{};
+        },
+        !Busy());
 }
 
 void MonitorBusObject::SendPropertiesChanged(const QString& name, const QVariant& value) {

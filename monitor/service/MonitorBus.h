@@ -5,7 +5,8 @@
 // The object lives on a thread of its own, so it answers while the window thread spends seconds
 // writing the keyboard. Requests run on the window thread; their replies, like the state the
 // monitor reports, come back through the object's thread, so a caller that reads a property after
-// its reply sees what its request did.
+// its reply sees what its request did. Only while an apply runs or waits are SelectProfile and
+// OpenConfigurator answered at once, their work queued behind the apply.
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -47,10 +48,11 @@ class MonitorBusObject final : public QObject, protected QDBusContext {
     // window: an object on the window thread, where requests run.
     MonitorBusObject(const QDBusConnection& bus, BusState state, BusRequests requests, QObject* window);
 
-    uint CurrentProfile() const { return state_.currentProfile; }
-    bool KeyboardConnected() const { return state_.keyboardConnected; }
-    QStringList ProfileNames() const { return state_.profileNames; }
-    bool Applying() const { return state_.applying; }
+    // Property reads; a caller of another user gets an error instead.
+    uint CurrentProfile();
+    bool KeyboardConnected();
+    QStringList ProfileNames();
+    bool Applying();
 
     // The monitor's news, on this object's thread.
     void TellProfileChanged(uint profile, const QString& reason);
@@ -70,15 +72,19 @@ class MonitorBusObject final : public QObject, protected QDBusContext {
 
   private:
     bool RefuseOtherUsers();
-    // Runs work on the window thread; the reply leaves from this thread once it is done.
-    void RunOnWindow(std::function<QVariantList()> work);
+    // Runs work on the window thread. answerWhenDone: the reply, with work's results, leaves
+    // from this thread once it is done; else the caller is answered at once.
+    void RunOnWindow(std::function<QVariantList()> work, bool answerWhenDone);
+    // An apply runs or waits: the window thread may not get to new work for seconds.
+    bool Busy() const;
     void SendPropertiesChanged(const QString& name, const QVariant& value);
 
     QDBusConnection bus_;
     BusState state_;
     BusRequests requests_;
     QObject* window_;
-    QHash<QString, bool> callerAllowed_;  // unique names are never reused on a bus
+    QHash<QString, bool> callerAllowed_;
+    int appliesWaiting_ = 0;  // asked on the bus and not yet answered  // unique names are never reused on a bus
 };
 
 }  // namespace kestrava::ostrum

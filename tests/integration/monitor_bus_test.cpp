@@ -10,6 +10,9 @@
 #include <QDBusVariant>
 #include <QXmlStreamReader>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "tests/integration/OstrumHarness.h"
 
 namespace kestrava::ostrum::integration {
@@ -200,8 +203,13 @@ TEST_F(MonitorBus, ApplyAnswersWhenDoneWhileTheBusyMonitorKeepsAnswering) {
     EXPECT_TRUE(Property("Applying").toBool());
     EXPECT_EQ(Property("CurrentProfile").toUInt(), 0u);
     const qint64 answeredMs = clock.elapsed();
+    // A profile choice is answered now and carried out after the apply.
+    clock.restart();
+    EXPECT_EQ(Call("SelectProfile", {1u}).type(), QDBusMessage::ReplyMessage);
+    const qint64 selectAnsweredMs = clock.elapsed();
     EXPECT_FALSE(apply.isFinished()) << "the apply ended before the monitor was asked";
-    std::printf("property read during an apply answered in %lld ms\n", static_cast<long long>(answeredMs));
+    std::printf("during an apply: property read answered in %lld ms, SelectProfile in %lld ms\n",
+                static_cast<long long>(answeredMs), static_cast<long long>(selectAnsweredMs));
 
     ASSERT_TRUE(WaitFor([&] { return apply.isFinished(); }, 60000));
     const QDBusMessage reply = apply.reply();
@@ -211,6 +219,8 @@ TEST_F(MonitorBus, ApplyAnswersWhenDoneWhileTheBusyMonitorKeepsAnswering) {
     EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ApplyFinished true"); }));
     EXPECT_TRUE(log.heard.contains("Monitor1.Applying=false"));
     EXPECT_FALSE(Property("Applying").toBool());
+    EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ProfileChanged 1 api"); }));
+    EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 1);
 }
 
 TEST_F(MonitorBus, BadArgumentsGetErrorsAndTheMonitorGoesOn) {
@@ -331,6 +341,90 @@ TEST_F(MonitorBus, KestravaCommandSaysWhenNoMonitorRuns) {
     env_.remove("DBUS_SESSION_BUS_ADDRESS");
     EXPECT_EQ(Kestrava({"profile", "2"}, &out, &err), 3);
     EXPECT_TRUE(err.contains("DBUS_SESSION_BUS_ADDRESS")) << err.toStdString();
+}
+
+
+// A bus that lets every user in, in a folder every user can reach, run by daemonUser ("" for
+// this process's user); and a client run as nobody on it.
+class SharedBus : public MonitorBus {
+  protected:
+    void SetUp() override {
+        OstrumHarness::SetUp();
+        if (getuid() != 0) GTEST_SKIP() << "needs root to run a second user";
+        char pattern[] = "/tmp/kestrava-shared-bus.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        shared_ = QString::fromLocal8Bit(pattern);
+        ASSERT_EQ(chmod(pattern, 01777), 0);  // a daemon run as nobody makes its socket here
+    }
+    void TearDown() override {
+        MonitorBus::TearDown();
+        if (!shared_.isEmpty()) QDir(shared_).removeRecursively();
+    }
+
+    void StartSharedBus(bool asNobody) {
+        const QString socket = shared_ + "/bus";
+        QFile config(shared_ + "/bus.conf");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+                         "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
+                         "<allow own=\"*\"/></policy></busconfig>\n")
+                         .arg(socket)
+                         .toUtf8());
+        config.close();
+        QStringList command{"dbus-daemon", "--config-file=" + config.fileName(), "--nofork", "--nopidfile"};
+        if (asNobody) command = NobodyPrefix() + command;
+        Start(command.takeFirst(), command);
+        ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(socket); }));
+        address_ = "unix:path=" + socket;
+        env_.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+        setenv("DBUS_SESSION_BUS_ADDRESS", address_.toLocal8Bit().constData(), 1);
+    }
+
+    static QStringList NobodyPrefix() { return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}; }
+
+    // gdbus as nobody; returns its error output ("" when the call succeeded).
+    // "Get" reads CurrentProfile.
+    QString CallAsNobody(const QString& method, const QStringList& arguments) {
+        const QStringList call = method == "Get" ? QStringList{kProperties + ".Get", kInterface, "CurrentProfile"}
+                                                 : QStringList{kInterface + "." + method} + arguments;
+        QProcess p;
+        p.start("setpriv", NobodyPrefix().mid(1) + QStringList{"gdbus", "call", "--address", address_, "-d", kService,
+                                                               "-o", kPath, "-m"} + call);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()) + "(failed)";
+    }
+
+    QString shared_;
+};
+
+TEST_F(SharedBus, CallersOfAnotherUserAreRefused) {
+    StartSharedBus(false);
+    StartMonitorOnBus();
+    for (const auto& [method, arguments] : std::vector<std::pair<QString, QStringList>>{
+             {"SelectProfile", {"2"}}, {"Apply", {}}, {"OpenConfigurator", {}}, {"Get", {}}}) {
+        const QString error = CallAsNobody(method, arguments);
+        EXPECT_TRUE(error.contains("AccessDenied")) << method.toStdString() << ": " << error.toStdString();
+    }
+    EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 0);
+    // The same calls from this user go through.
+    EXPECT_EQ(Call("SelectProfile", {2u}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 2);
+}
+
+TEST_F(SharedBus, MonitorStaysOffABusRunByAnotherUser) {
+    StartSharedBus(true);
+    StartKeyboard();
+    StartMonitor();
+    EXPECT_TRUE(MonitorWrites("belongs to another user")) << MonitorDebug().toStdString();
+    bus_ = Client();
+    ASSERT_TRUE(bus_.isConnected());
+    EXPECT_FALSE(bus_.interface()->isServiceRegistered(kService).value());
+    // The keyboard is still served.
+    ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
+    EXPECT_TRUE(WaitFor([&] { return KeyboardState().value("active_profile").toInt() == 3; }));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ struct ObservedCore : CoreFixture {
     FakeObserver observer;
     ObservedCore() {
         link.present = true;
+        link.keyboardProfile = 1;
         SetGameFile(settings.stored.Profiles[3], u"/games/doom");
         settings.stored.CurrentProfile = 1;
         core.InitSetting();
