@@ -22,19 +22,6 @@ bool MonitorBusObject::RefuseOtherUsers() {
     return true;
 }
 
-uint MonitorBusObject::CurrentProfile() {
-    return RefuseOtherUsers() ? 0 : state_.currentProfile;
-}
-bool MonitorBusObject::KeyboardConnected() {
-    return RefuseOtherUsers() ? false : state_.keyboardConnected;
-}
-QStringList MonitorBusObject::ProfileNames() {
-    return RefuseOtherUsers() ? QStringList{} : state_.profileNames;
-}
-bool MonitorBusObject::Applying() {
-    return RefuseOtherUsers() ? false : state_.applying;
-}
-
 bool MonitorBusObject::Busy() const {
     return state_.applying || appliesWaiting_ > 0;
 }

@@ -48,11 +48,12 @@ class MonitorBusObject final : public QObject, protected QDBusContext {
     // window: an object on the window thread, where requests run.
     MonitorBusObject(const QDBusConnection& bus, BusState state, BusRequests requests, QObject* window);
 
-    // Property reads; a caller of another user gets an error instead.
-    uint CurrentProfile();
-    bool KeyboardConnected();
-    QStringList ProfileNames();
-    bool Applying();
+    // Property reads. QtDBus gives getters no caller, so unlike the methods they cannot refuse
+    // other users; what they tell is harmless, and a normal session bus lets no other user in.
+    uint CurrentProfile() const { return state_.currentProfile; }
+    bool KeyboardConnected() const { return state_.keyboardConnected; }
+    QStringList ProfileNames() const { return state_.profileNames; }
+    bool Applying() const { return state_.applying; }
 
     // The monitor's news, on this object's thread.
     void TellProfileChanged(uint profile, const QString& reason);

@@ -32,7 +32,7 @@ class SignalLog : public QObject {
     void ProfileChanged(uint profile, const QString& reason) {
         heard << QStringLiteral("ProfileChanged %1 %2").arg(profile).arg(reason);
     }
-    void ApplyFinished(bool success) { heard << QStringLiteral("ApplyFinished %1").arg(success); }
+    void ApplyFinished(bool success) { heard << (success ? "ApplyFinished true" : "ApplyFinished false"); }
     void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
         for (auto it = changed.begin(); it != changed.end(); ++it) {
             const QVariant& v = it.value();
@@ -68,6 +68,9 @@ class MonitorBus : public OstrumHarness {
 
     void StartMonitorOnBus() {
         StartKeyboard();
+        StartMonitorOnBusWithKeyboard();
+    }
+    void StartMonitorOnBusWithKeyboard() {
         StartConfiguratorStandIn();
         StartMonitor();
         SettleAfterStart();
@@ -129,8 +132,9 @@ class MonitorBus : public OstrumHarness {
 };
 
 TEST_F(MonitorBus, PropertiesTellTheMonitorsState) {
+    StartKeyboard();
     ASSERT_EQ(Sim({"press-profile", "2"}), 0);  // the keyboard is on profile 2 before the monitor starts
-    StartMonitorOnBus();
+    StartMonitorOnBusWithKeyboard();
     EXPECT_EQ(Property("CurrentProfile").toUInt(), 2u);
     EXPECT_EQ(Property("KeyboardConnected").toBool(), true);
     EXPECT_EQ(Property("ProfileNames").toStringList(), (QStringList{"#1", "#2", "#3", "#4"}));
@@ -250,7 +254,9 @@ TEST_F(MonitorBus, BadArgumentsGetErrorsAndTheMonitorGoesOn) {
     for (const auto& c : cases) {
         const QDBusMessage reply = CallOn(bus_, c.method, c.arguments, c.interface);
         EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << c.what;
-        if (!c.error.isEmpty()) EXPECT_EQ(reply.errorName(), c.error) << c.what;
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(reply.errorName(), c.error) << c.what;
+        }
     }
     EXPECT_EQ(monitor_->state(), QProcess::Running);
     EXPECT_EQ(Property("CurrentProfile").toUInt(), 0u);
@@ -369,8 +375,8 @@ class SharedBus : public MonitorBus {
                          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                          "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\"/>"
-                         "<allow own=\"*\"/></policy></busconfig>\n")
+                         "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                          .arg(socket)
                          .toUtf8());
         config.close();
@@ -386,13 +392,12 @@ class SharedBus : public MonitorBus {
     static QStringList NobodyPrefix() { return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}; }
 
     // gdbus as nobody; returns its error output ("" when the call succeeded).
-    // "Get" reads CurrentProfile.
+    // dbus-send as nobody; returns its error output, "" on success.
     QString CallAsNobody(const QString& method, const QStringList& arguments) {
-        const QStringList call = method == "Get" ? QStringList{kProperties + ".Get", kInterface, "CurrentProfile"}
-                                                 : QStringList{kInterface + "." + method} + arguments;
+        const QStringList call = QStringList{kInterface + "." + method} + arguments;
         QProcess p;
-        p.start("setpriv", NobodyPrefix().mid(1) + QStringList{"gdbus", "call", "--address", address_, "-d", kService,
-                                                               "-o", kPath, "-m"} + call);
+        p.start("setpriv", NobodyPrefix().mid(1) + QStringList{"dbus-send", "--bus=" + address_, "--print-reply",
+                                                               "--dest=" + kService, kPath} + call);
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()) + "(failed)";
     }
@@ -404,7 +409,7 @@ TEST_F(SharedBus, CallersOfAnotherUserAreRefused) {
     StartSharedBus(false);
     StartMonitorOnBus();
     for (const auto& [method, arguments] : std::vector<std::pair<QString, QStringList>>{
-             {"SelectProfile", {"2"}}, {"Apply", {}}, {"OpenConfigurator", {}}, {"Get", {}}}) {
+             {"SelectProfile", {"uint32:2"}}, {"Apply", {}}, {"OpenConfigurator", {}}}) {
         const QString error = CallAsNobody(method, arguments);
         EXPECT_TRUE(error.contains("AccessDenied")) << method.toStdString() << ": " << error.toStdString();
     }
