@@ -5,8 +5,12 @@
 #include <QVariantMap>
 
 #include "platform/BusPeers.h"
+#include "settings/SettingsRecord.h"
 
 namespace kestrava::ostrum {
+namespace {
+constexpr qsizetype kCallersRemembered = 256;
+}  // namespace
 
 MonitorBusObject::MonitorBusObject(const QDBusConnection& bus, BusState state, BusRequests requests,
                                    QObject* window)
@@ -16,7 +20,11 @@ bool MonitorBusObject::RefuseOtherUsers() {
     if (!calledFromDBus()) return false;
     const QString caller = message().service();
     auto known = callerAllowed_.find(caller);
-    if (known == callerAllowed_.end()) known = callerAllowed_.insert(caller, BusPeerIsThisUser(connection(), caller));
+    if (known == callerAllowed_.end()) {
+        // Every run of a script is a new caller: forget them all now and then.
+        if (callerAllowed_.size() >= kCallersRemembered) callerAllowed_.clear();
+        known = callerAllowed_.insert(caller, BusPeerIsThisUser(connection(), caller));
+    }
     if (known.value()) return false;
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("The monitor answers only its own user."));
     return true;
@@ -46,7 +54,7 @@ void MonitorBusObject::RunOnWindow(std::function<QVariantList()> work, bool answ
 
 void MonitorBusObject::SelectProfile(uint profile) {
     if (RefuseOtherUsers()) return;
-    if (profile > 3) {
+    if (profile >= static_cast<uint>(kProfileCount)) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("There is no profile %1; profiles are 0 to 3.").arg(profile));
         return;
