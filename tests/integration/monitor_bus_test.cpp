@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "settings/SettingsFiles.h"
 #include "tests/integration/OstrumHarness.h"
 
 namespace kestrava::ostrum::integration {
@@ -316,12 +317,22 @@ TEST_F(MonitorBus, LiveInterfaceIsTheOneInTheRepository) {
 
 TEST_F(MonitorBus, KestravaCommandDrivesTheMonitor) {
     StartMonitorOnBus();
+    {  // a game bound to profile 2 in the files, as the configurator saves it
+        auto record = std::make_unique<SettingsRecord>();
+        ASSERT_TRUE(LoadAllSettings(*record));
+        const std::u16string game = u"/games/raid";
+        std::copy(game.begin(), game.end(), record->Profiles[1].GameFile);
+        ASSERT_TRUE(SaveAllSettings(*record));
+    }
     QString out, err;
     ASSERT_EQ(Kestrava({"status", "--json"}, &out, &err), 0) << err.toStdString();
     const QJsonObject status = QJsonDocument::fromJson(out.toUtf8()).object();
     EXPECT_EQ(status.value("profile").toInt(), 1);
     EXPECT_EQ(status.value("keyboard_connected").toBool(), true);
-    EXPECT_EQ(status.value("profiles").toArray().size(), 4);
+    const QJsonArray profiles = status.value("profiles").toArray();
+    ASSERT_EQ(profiles.size(), 4);
+    EXPECT_EQ(profiles[1].toObject().value("game").toString(), "/games/raid");
+    EXPECT_EQ(profiles[0].toObject().value("game").toString(), "");
 
     EXPECT_EQ(Kestrava({"profile", "#3"}, &out, &err), 0) << err.toStdString();
     EXPECT_EQ(KeyboardState().value("active_profile").toInt(), 2);
