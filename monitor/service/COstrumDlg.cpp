@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "monitor/service/HidKeyboardLink.h"
+#include "monitor/service/MonitorBusService.h"
 #include "monitor/service/MonitorMessages.h"
 #include "monitor/service/SystemAdapters.h"
 #include "platform/DesktopNotifier.h"
@@ -84,12 +85,30 @@ void COstrumDlg::Create() {
     QTimer::singleShot(0, this, [this] {
         if (!destroyed_) core_->FinishPendingApply();
     });
+    StartBusInterface();
+}
+
+void COstrumDlg::StartBusInterface() {
+    const BusState state{static_cast<uint>(core_->Settings().CurrentProfile), core_->KeyboardConnected(),
+                         ToStringList(core_->Names()), false};
+    const BusRequests requests{
+        [this](int profile) { core_->SelectProfileFromApi(profile); },
+        [this] { return core_->ApplyFromApi(); },
+        // Started even when one is open: a second configurator brings the first to the front.
+        [this] { shell_->StartProgram(QString::fromStdString(ProgramFolder()) + kConfiguratorProgram); }};
+    bus_ = std::make_unique<MonitorBusService>();
+    if (bus_->Start(state, requests))
+        core_->SetObserver(bus_.get());
+    else
+        bus_.reset();
 }
 
 void COstrumDlg::Destroy() {
     if (destroyed_) return;
     destroyed_ = true;
     foregroundTimer_.stop();
+    core_->SetObserver(nullptr);
+    bus_.reset();
     core_->OnDestroy();
     endpoint_.Close();
 }

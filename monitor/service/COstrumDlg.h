@@ -21,6 +21,7 @@ class HidBackend;
 namespace kestrava::ostrum {
 
 class HidKeyboardLink;
+class MonitorBusService;
 class SystemEvents;
 class SystemShell;
 
@@ -60,6 +61,7 @@ class COstrumDlg final : public QWidget {
     TrayStrings LoadTrayStrings();
     void SetTitle(const QString& title);
     void KeyboardSwitchedProfile(int profile);  // reader thread
+    void StartBusInterface();
 
     MonitorOptions options_;
     Endpoint endpoint_;
@@ -70,6 +72,7 @@ class COstrumDlg final : public QWidget {
     std::unique_ptr<HidKeyboardLink> link_;
     std::unique_ptr<MonitorCore> core_;
     std::unique_ptr<SystemEvents> events_;
+    std::unique_ptr<MonitorBusService> bus_;
     QTimer foregroundTimer_;  // timer 2
     EndSignals endSignals_;
     bool destroyed_ = false;

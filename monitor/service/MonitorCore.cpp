@@ -5,11 +5,23 @@
 #include "monitor/service/MonitorMessages.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsJson.h"
 
 namespace kestrava::ostrum {
 
 bool IsProfileNumber(int64_t value) {
     return value >= 0 && value < kProfileCount;
+}
+
+const char* ReasonName(ProfileChangeReason reason) {
+    switch (reason) {
+        case ProfileChangeReason::Keyboard: return "keyboard";
+        case ProfileChangeReason::Game: return "game";
+        case ProfileChangeReason::User: return "user";
+        case ProfileChangeReason::Api: return "api";
+    }
+    return "";
 }
 
 // The record starts all zero, profile 0 included, until the settings files are read.
@@ -81,9 +93,60 @@ void MonitorCore::FinishPendingApply() {
     }
 }
 
-void MonitorCore::LoadSettings() {
+void MonitorCore::LoadSettings(ProfileChangeReason reason) {
+    const int before = settings_.CurrentProfile;
+    const ProfileNames namesBefore = Names();
     ports_.settings.Load(settings_);
     gameFiles_.Forget();
+    if (!observer_) return;
+    if (Names() != namesBefore) observer_->ProfileNamesChanged(Names());
+    const int after = settings_.CurrentProfile;
+    settings_.CurrentProfile = before;
+    SetCurrentProfile(after, reason);
+}
+
+ProfileNames MonitorCore::Names() const {
+    ProfileNames names;
+    for (int i = 0; i < kProfileCount; ++i)
+        names[i] = Utf16ToUtf8(FieldText(settings_.Profiles[i].ProFileName, kProfileNameUnits));
+    return names;
+}
+
+void MonitorCore::SetCurrentProfile(int profile, ProfileChangeReason reason) {
+    const bool changed = settings_.CurrentProfile != profile;
+    settings_.CurrentProfile = profile;
+    if (changed && observer_ && IsProfileNumber(profile)) observer_->ProfileChanged(profile, reason);
+}
+
+void MonitorCore::SetObserver(MonitorObserver* observer) {
+    observer_ = observer;
+    connectedAnnounced_ = ports_.link.DevicePresent();
+}
+
+void MonitorCore::SetKeyboardConnected(bool connected) {
+    ports_.link.SetDevicePresent(connected);
+    if (!observer_ || connectedAnnounced_ == connected) return;
+    connectedAnnounced_ = connected;
+    observer_->KeyboardConnectionChanged(connected);
+}
+
+void MonitorCore::SelectProfileFromApi(int profile) {
+    SelectAndAnnounce(profile, ProfileChangeReason::Api);
+}
+
+bool MonitorCore::ApplyFromApi() {
+    return ApplyFromFiles(ProfileChangeReason::Api) && ports_.link.DevicePresent();
+}
+
+bool MonitorCore::ApplyFromFiles(ProfileChangeReason reason) {
+    // Noted before anything reaches the keyboard (the configurator notes it before it asks;
+    // other senders do not), so a monitor killed from here on redoes it when it starts.
+    std::optional<uint64_t> request = ports_.settings.PendingApply();
+    if (!request) request = ports_.settings.MarkApplyPending();
+    LoadSettings(reason);  // the sender has just saved the files
+    const bool written = WriteSettingsToKeyboard(*request);
+    if (!written) ports_.tray.ShowMessage(kNotUpdatedMessage);
+    return written;
 }
 
 void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam) {
@@ -94,30 +157,28 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (message != kWmApplyAllSetting) return;
     if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
-        // Noted before anything reaches the keyboard (the configurator notes it before it asks;
-        // other senders do not), so a monitor killed from here on redoes it when it starts.
-        std::optional<uint64_t> request = ports_.settings.PendingApply();
-        if (!request) request = ports_.settings.MarkApplyPending();
-        LoadSettings();  // the configurator has just saved the files
-        const bool written = WriteSettingsToKeyboard(*request);
+        ApplyFromFiles(ProfileChangeReason::User);
         // The waiting dialog ends on this reply whatever became of the write.
         AnnounceApplyFinished();
-        if (!written) ports_.tray.ShowMessage(kNotUpdatedMessage);
     } else if (wParam == kSelectProfileRequest && IsProfileNumber(lParam)) {
         ports_.link.SelectProfile(static_cast<int>(lParam));
-        settings_.CurrentProfile = static_cast<int32_t>(lParam);
+        SetCurrentProfile(static_cast<int>(lParam), ProfileChangeReason::User);
     }
 }
 
 bool MonitorCore::WriteSettingsToKeyboard(uint64_t request) {
+    if (observer_) observer_->ApplyStarted();
     ApplyPlan failed = ports_.link.ApplySettingsToKeyboard(settings_);
-    if (!failed.empty() && !RetryFailedSteps(failed)) {
+    const bool arrived = failed.empty() || RetryFailedSteps(failed);
+    if (arrived) {
+        ports_.settings.ClearApplyPending(request);
+    } else {
         DebugOut("Apply: " + std::to_string(failed.size()) + " steps did not reach the keyboard, first " +
                  DescribeStep(failed.front()) + "\n");
-        return false;
     }
-    ports_.settings.ClearApplyPending(request);
-    return true;
+    // A keyboard that is not there took nothing, whatever the plan says.
+    if (observer_) observer_->ApplyFinished(arrived && ports_.link.DevicePresent());
+    return arrived;
 }
 
 // A dropped report or a keyboard that stalled for a while fails single steps while the keyboard
@@ -177,12 +238,12 @@ void MonitorCore::ForegroundWatcher() {
         if (i == current || settings_.Profiles[i].GameFile[0] == 0) continue;
         if (isGameInFront(i)) chosen = i;  // the last match wins
     }
-    if (chosen >= 0) SelectAndAnnounce(chosen);
+    if (chosen >= 0) SelectAndAnnounce(chosen, ProfileChangeReason::Game);
 }
 
-void MonitorCore::SelectAndAnnounce(int profile) {
+void MonitorCore::SelectAndAnnounce(int profile, ProfileChangeReason reason) {
     ports_.link.SelectProfile(profile);
-    settings_.CurrentProfile = profile;
+    SetCurrentProfile(profile, reason);
     SaveSettings();
     ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, profile, kProfileChanged);
 }
@@ -191,7 +252,7 @@ void MonitorCore::OnKeyboardProfileSwitch(int profile) {
     if (!IsProfileNumber(profile)) return;
     const bool configuratorOpen = ports_.peers.Exists(kConfiguratorTitle);
     // Stored even without a configurator, so config.ini and the watcher follow the keyboard.
-    settings_.CurrentProfile = profile;
+    SetCurrentProfile(profile, ProfileChangeReason::Keyboard);
     SaveSettings();
     if (configuratorOpen) ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, profile, kProfileChanged);
 }
@@ -237,7 +298,7 @@ void MonitorCore::OnResume() {
 }
 
 void MonitorCore::AttachKeyboard(bool resumeReader) {
-    ports_.link.SetDevicePresent(true);
+    SetKeyboardConnected(true);
     if (resumeReader) ports_.link.ResumeReader();
     ports_.tray.Show();
     const std::optional<uint64_t> pending = ports_.settings.PendingApply();
@@ -261,7 +322,7 @@ void MonitorCore::TakeProfileOnAttach(bool applyPending) {
 }
 
 void MonitorCore::DetachKeyboard() {
-    ports_.link.SetDevicePresent(false);
+    SetKeyboardConnected(false);
     DebugOut("Hide icon and write device NULL\n");
     ports_.tray.Hide();
     CloseConfigurator(kQuitNoKeyboard);
@@ -286,7 +347,7 @@ void MonitorCore::StoreProfileFromKeyboard() {
          ++attempt)
         answer = ports_.link.ReadCurProfile();
     if (answer && IsProfileNumber(*answer)) {
-        settings_.CurrentProfile = *answer;
+        SetCurrentProfile(*answer, ProfileChangeReason::Keyboard);
         return;
     }
     // No answer, or one that names no profile (which must not make us address it): we do not

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "monitor/service/GameFileMatch.h"
+#include "monitor/service/MonitorObserver.h"
 #include "monitor/service/MonitorPorts.h"
 #include "settings/SettingsRecord.h"
 
@@ -51,6 +52,15 @@ class MonitorCore {
     void ExitFromTray();
     void OnDestroy();
 
+    // Listeners outside the window (the bus interface); null for none. Not owned.
+    void SetObserver(MonitorObserver* observer);
+    bool KeyboardConnected() const { return ports_.link.DevicePresent(); }
+    ProfileNames Names() const;
+    // Requests from scripts, as the configurator's profile buttons and Apply act. The caller has
+    // checked the profile number. Apply: true only when every transfer reached the keyboard.
+    void SelectProfileFromApi(int profile);
+    bool ApplyFromApi();
+
   private:
     bool EnumVenderThenHandle();
     // The keyboard's profile into the record; without an answer the record's profile stays and
@@ -58,7 +68,9 @@ class MonitorCore {
     void StoreProfileFromKeyboard();
     // After an attach or start: the keyboard's profile, or the files' when an apply is waiting.
     void TakeProfileOnAttach(bool applyPending);
-    void SelectAndAnnounce(int profile);
+    void SelectAndAnnounce(int profile, ProfileChangeReason reason);
+    void SetCurrentProfile(int profile, ProfileChangeReason reason);
+    void SetKeyboardConnected(bool connected);
     void SaveSettings();
     // The reason tells the configurator whether to tell the user that the keyboard is missing.
     void CloseConfigurator(int quitReason);
@@ -69,13 +81,17 @@ class MonitorCore {
     bool WriteSettingsToKeyboard(uint64_t request);
     bool RetryFailedSteps(ApplyPlan& failed);
     void WritePendingApply(uint64_t request);
+    // An apply of what the files hold; false, with the user told, when it did not all arrive.
+    bool ApplyFromFiles(ProfileChangeReason reason);
 
-    void LoadSettings();
+    void LoadSettings(ProfileChangeReason reason = ProfileChangeReason::User);
 
     MonitorPorts ports_;
     GameFileTargets gameFiles_;
     // An earlier monitor was asked to apply and ended before it said "finished".
     bool finishedOwed_ = false;
+    MonitorObserver* observer_ = nullptr;
+    bool connectedAnnounced_ = false;  // what the observer last heard
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord settings_{};
 };

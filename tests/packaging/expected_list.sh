@@ -10,7 +10,7 @@ expected_list() {
   } | LC_ALL=C sort
 }
 # The programs users call by name, each a link into the private folder.
-path_programs="Ostrum Varnel kestrava-doctor kestrava-msg kestrava-settings kestrava-sim"
+path_programs="Ostrum Varnel kestrava kestrava-doctor kestrava-msg kestrava-settings kestrava-sim"
 
 # Installs (cpack's too) write records into the build folder; a real install's records must
 # survive the tests. save_install_records BUILD_DIR WORK_DIR, then restore_install_records.

@@ -22,7 +22,7 @@ std::vector<int> UsedNumbers() {
     const std::pair<int, int> ranges[] = {{101, 117},   {300, 308},   {400, 406},  {500, 526},   {600, 608},
                                           {700, 705},   {800, 812},   {900, 925},  {1000, 1004}, {1100, 1113},
                                           {1300, 1303}, {1400, 1401}, {1410, 1410}, {1500, 1500},
-                                          {1600, 1604}, {1700, 1700}};
+                                          {1600, 1604}, {1700, 1700}, {1800, 1827}};
     std::vector<int> numbers;
     for (auto [first, last] : ranges) {
         for (int n = first; n <= last; ++n) numbers.push_back(n);

@@ -1,0 +1,56 @@
+#include "tools/control/ControlWatch.h"
+
+namespace kestrava::control {
+namespace {
+const QString kService = QStringLiteral("org.kestrava.Monitor");
+const QString kPath = QStringLiteral("/org/kestrava/Monitor");
+const QString kInterface = QStringLiteral("org.kestrava.Monitor1");
+}  // namespace
+
+ControlWatch::ControlWatch(const QDBusConnection& bus, Sink sink)
+    : bus_(bus), sink_(std::move(sink)), gone_(kService, bus, QDBusServiceWatcher::WatchForUnregistration) {
+    subscribed_ =
+        bus_.connect(kService, kPath, kInterface, "ProfileChanged", this, SLOT(OnProfileChanged(uint, QString))) &&
+        bus_.connect(kService, kPath, kInterface, "ApplyFinished", this, SLOT(OnApplyFinished(bool))) &&
+        bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), "PropertiesChanged", this,
+                     SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
+    connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
+        sink_(WatchEvent{WatchEvent::Kind::MonitorGone});
+        emit monitorGone();
+    });
+}
+
+void ControlWatch::OnProfileChanged(uint profile, const QString& reason) {
+    WatchEvent event{WatchEvent::Kind::Profile};
+    event.profile = static_cast<int>(profile);
+    event.reason = reason;
+    sink_(event);
+}
+
+void ControlWatch::OnApplyFinished(bool success) {
+    WatchEvent event{WatchEvent::Kind::ApplyFinished};
+    event.flag = success;
+    sink_(event);
+}
+
+void ControlWatch::OnPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+    if (interface != kInterface) return;
+    // CurrentProfile is told by ProfileChanged, with its reason.
+    if (changed.contains("KeyboardConnected")) {
+        WatchEvent event{WatchEvent::Kind::Keyboard};
+        event.flag = changed.value("KeyboardConnected").toBool();
+        sink_(event);
+    }
+    if (changed.contains("ProfileNames")) {
+        WatchEvent event{WatchEvent::Kind::Names};
+        event.names = changed.value("ProfileNames").toStringList();
+        sink_(event);
+    }
+    if (changed.contains("Applying")) {
+        WatchEvent event{WatchEvent::Kind::Applying};
+        event.flag = changed.value("Applying").toBool();
+        sink_(event);
+    }
+}
+
+}  // namespace kestrava::control
