@@ -6,7 +6,9 @@
 
 #include "configurator/shell/CVarnelDlg.h"
 #include "configurator/shell/ConfiguratorInstance.h"
+#include "configurator/skin/CloseGuard.h"
 #include "platform/Messenger.h"
+#include "platform/ModalFocus.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
 
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(
         QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
+    // The modal dialogs are in charge while they are open, whatever the window manager.
+    kestrava::KeepFocusWithModalDialogs();
+    kestrava::RefuseCloseOfBlockedWindows();
     kestrava::Endpoint endpoint;
     if (kestrava::ClaimConfiguratorTitle(endpoint) == kestrava::TitleClaim::HandedOver) return 0;
     kestrava::VarnelOptions options;
