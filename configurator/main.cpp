@@ -8,7 +8,9 @@
 #include "configurator/shell/ConfiguratorInstance.h"
 #include "configurator/shell/NoKeyboardNotice.h"
 #include "configurator/skin/LanguageStrings.h"
+#include "configurator/skin/CloseGuard.h"
 #include "platform/Messenger.h"
+#include "platform/ModalFocus.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
 #include "platform/text/QtTranslations.h"
@@ -23,6 +25,9 @@ int main(int argc, char** argv) {
         QIcon(QString::fromStdString(kestrava::ProgramFolder()) + QStringLiteral("kestrava.png")));
     const kestrava::StringTable texts = kestrava::ProgramStringTable();
     kestrava::InstallQtTranslations(texts.Language());
+    // The modal dialogs are in charge while they are open, whatever the window manager.
+    kestrava::KeepFocusWithModalDialogs();
+    kestrava::RefuseCloseOfBlockedWindows();
     kestrava::Endpoint endpoint;
     if (kestrava::ClaimConfiguratorTitle(endpoint) == kestrava::TitleClaim::HandedOver) return 0;
     kestrava::VarnelOptions options;

@@ -26,6 +26,7 @@
 #include "platform/Messenger.h"
 #include "platform/SharedSettingsBlock.h"
 #include "platform/Shell.h"
+#include "platform/WindowActivation.h"
 #include "platform/base/DebugOut.h"
 #include "platform/base/ProgramFolder.h"
 #include "platform/text/StringTable.h"
@@ -343,8 +344,7 @@ void CVarnelDlg::EndWindow(int result) {
 
 void CVarnelDlg::BringToFront() {
     if (isMinimized()) showNormal();
-    raise();
-    activateWindow();
+    ActivateWindow(windowHandle());
 }
 
 void CVarnelDlg::RunProfileManager(SettingsRecord& record, int profile, bool startEmpty) {

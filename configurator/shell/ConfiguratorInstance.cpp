@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "platform/Messenger.h"
+#include "platform/WindowActivation.h"
 #include "platform/base/DebugOut.h"
 #include "protocol/ProgramMessages.h"
 
@@ -15,6 +16,8 @@ TitleClaim ClaimConfiguratorTitle(Endpoint& endpoint, int limitMs) {
     clock.start();
     while (true) {
         if (endpoint.Open(title)) return TitleClaim::Claimed;
+        // The running one shows its window with the focus the user gave this start.
+        HandOverActivationToken();
         if (Post(title, kWmShowConfigurator, 0, 0)) return TitleClaim::HandedOver;
         // Neither: the holder is ending, or no endpoint can be made at all.
         if (clock.elapsed() >= limitMs) break;

@@ -1,5 +1,6 @@
 #include "configurator/skin/SkinnedWindow.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -36,7 +37,8 @@ CBitmapBtn* CreateSkinButton(QWidget* parent, const SkinButtonPos& entry, const 
     return button;
 }
 
-SkinnedWindow::SkinnedWindow(QWidget* parent, Kind kind) : QDialog(parent), kind_(kind) {
+SkinnedWindow::SkinnedWindow(QWidget* parent, Kind kind)
+    : QDialog(parent), kind_(kind), drag_(QApplication::startDragDistance()) {
     if (kind == Kind::Panel) {
         setWindowFlags(Qt::Widget);
     } else {
@@ -132,18 +134,36 @@ void SkinnedWindow::mousePressEvent(QMouseEvent* event) {
         QDialog::mousePressEvent(event);
         return;
     }
-    QWidget* target = DragTarget();
-    // The window system moves the window where it can (Wayland needs it); else we do.
-    if (QWindow* handle = target->windowHandle(); handle && handle->startSystemMove()) return;
-    dragOffset_ = event->globalPosition().toPoint() - target->pos();
+    // The grip is taken from the event, not from the window's position as Qt last heard it,
+    // which a window manager that placed the window may not have told.
+    drag_.Press(event->globalPosition().toPoint(), mapTo(DragTarget(), event->position().toPoint()));
 }
 
 void SkinnedWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (dragOffset_ && (event->buttons() & Qt::LeftButton)) {
-        DragTarget()->move(event->globalPosition().toPoint() - *dragOffset_);
+    if (!(event->buttons() & Qt::LeftButton)) {
+        QDialog::mouseMoveEvent(event);
         return;
     }
-    QDialog::mouseMoveEvent(event);
+    QWidget* target = DragTarget();
+    const QPoint global = event->globalPosition().toPoint();
+    // move() places the frame; the grip is in the window's own area inside it.
+    auto follow = [&] { target->move(drag_.WindowPosition(global) - (target->geometry().topLeft() - target->pos())); };
+    // While this program holds the keyboard the window manager cannot start its move.
+    switch (drag_.Move(global, QWidget::keyboardGrabber() == nullptr)) {
+        case WindowDrag::Step::StartSystemMove:
+            // The window catches up with the drag distance first: the window system's move
+            // starts from where the pointer is now. It moves the window where it can (Wayland
+            // needs it); else we do.
+            follow();
+            if (QWindow* handle = target->windowHandle(); handle && handle->startSystemMove()) return;
+            drag_.SystemMoveRefused();
+            return;
+        case WindowDrag::Step::MoveWindow:
+            follow();
+            return;
+        case WindowDrag::Step::None:
+            return;
+    }
 }
 
 void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
@@ -156,7 +176,7 @@ void SkinnedWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SkinnedWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) dragOffset_.reset();
+    if (event->button() == Qt::LeftButton) drag_.Release();
     QDialog::mouseReleaseEvent(event);
 }
 

@@ -15,6 +15,7 @@
 #include "configurator/skin/CBitmapBtn.h"
 #include "configurator/skin/SkinButtonPos.h"
 #include "configurator/skin/SkinFile.h"
+#include "configurator/skin/WindowDrag.h"
 
 namespace kestrava {
 
@@ -87,7 +88,7 @@ class SkinnedWindow : public QDialog {
     QPixmap background_;
     QImage mask_;
     std::optional<QRegion> outline_;
-    std::optional<QPoint> dragOffset_;
+    WindowDrag drag_;
 };
 
 }  // namespace kestrava

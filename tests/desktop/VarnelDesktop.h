@@ -31,6 +31,19 @@ inline void EnsureApp() {
     new QCoreApplication(argc, argv);
 }
 
+// Apply's waiting dialog from its start to its end. It shows within a second of the click and
+// stays for the whole apply (about 8 s, far longer on a loaded machine) or until it gives up on
+// the monitor after 30 s. Waiting for it to show first keeps a slow start from being taken for
+// the end; the limits lie well beyond the dialog's own, so the two never race.
+inline ::testing::AssertionResult WaitForApply(DesktopSession& desktop) {
+    if (!desktop.WaitForWindow("Waiting", 30000))
+        return ::testing::AssertionFailure() << "no waiting dialog\n" << desktop.ConfiguratorOutput().toStdString();
+    if (!desktop.WaitForNoWindow("Waiting", 120000))
+        return ::testing::AssertionFailure() << "the waiting dialog stays\n"
+                                             << desktop.ConfiguratorOutput().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // Writes the settings folder as a user's last session left it: default profiles, the keyboard
 // attached (else the configurator closes at start), then whatever edit changes.
 inline ::testing::AssertionResult WriteSettings(DesktopSession& desktop,

@@ -77,7 +77,7 @@ void BindGameAndPlay(const QString& program, const QStringList& arguments,
     ASSERT_TRUE(desktop.WaitForNoWindow(kProfileManagerTitle));
 
     ASSERT_TRUE(clickMain(kApplyButton));
-    ASSERT_TRUE(desktop.WaitForNoWindow("Waiting", 30000)) << desktop.ConfiguratorOutput().toStdString();
+    ASSERT_TRUE(WaitForApply(desktop));
     alignas(8) ProfileBlock saved{};
     ReadProfileFile(saved, desktop.ProfileFile(1).toStdString());
     EXPECT_EQ(FieldText(saved.ProFileName, kProfileNameUnits), u"RACER");

@@ -20,10 +20,8 @@ bool EndsNormally(QProcess& program) {
 void ApplyProfile2AndExpectTheWaitToEnd(DesktopSession& desktop) {
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
-    EXPECT_TRUE(
-        test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000));
-    EXPECT_TRUE(desktop.WaitForWindow("Waiting", 5000));
-    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000)) << desktop.ConfiguratorOutput().toStdString();
+    EXPECT_TRUE(WaitForApply(desktop));
+    EXPECT_TRUE(test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }));
 }
 
 TEST(SecondConfigurator, StartedWhileOneIsOpenBringsItBackAndEnds) {

@@ -79,6 +79,19 @@ DesktopSession::~DesktopSession() {
     if (!root_.isEmpty()) QDir(root_).removeRecursively();
 }
 
+const char* DesktopSession::Name(WindowManager wm) {
+    switch (wm) {
+        case WindowManager::Openbox:
+            return "openbox";
+        case WindowManager::Matchbox:
+            return "matchbox";
+        case WindowManager::I3:
+            return "i3";
+        default:
+            return "none";
+    }
+}
+
 QString DesktopSession::Bin(const QString& name) {
     return QStringLiteral(KESTRAVA_BIN_DIR "/") + name;
 }
@@ -95,6 +108,8 @@ QString DesktopSession::Start(WindowManager wm) {
     } else if (wm == WindowManager::Matchbox) {
         wmProgram = QStringLiteral("matchbox-window-manager");
         wmArguments = {QStringLiteral("-use_titlebar"), QStringLiteral("no")};
+    } else if (wm == WindowManager::I3) {
+        wmProgram = QStringLiteral("i3");
     }
     if (!wmProgram.isEmpty() && QStandardPaths::findExecutable(wmProgram).isEmpty())
         return wmProgram + QStringLiteral(" is not installed");
@@ -127,6 +142,15 @@ QString DesktopSession::Start(WindowManager wm) {
     env_.remove("WAYLAND_DISPLAY");
     env_.remove("SESSION_MANAGER");
 
+    if (wm == WindowManager::I3) {
+        // A tiling window manager that floats every window, as its users set it up for dialogs.
+        QFile config(root_ + QStringLiteral("/i3.config"));
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write("# i3 config file (v4)\nfont pango:Liberation Sans 8\n"
+                         "for_window [class=\".*\"] floating enable\n") < 0)
+            return QStringLiteral("cannot write the i3 configuration");
+        wmArguments = {QStringLiteral("-c"), config.fileName()};
+    }
     if (!wmProgram.isEmpty()) {
         wm_ = std::make_unique<QProcess>();
         wm_->setProcessEnvironment(env_);

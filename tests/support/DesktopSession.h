@@ -19,7 +19,8 @@ namespace kestrava::testing {
 
 class DesktopSession {
   public:
-    enum class WindowManager { Openbox, Matchbox, None };
+    enum class WindowManager { Openbox, Matchbox, I3, None };
+    static const char* Name(WindowManager wm);
 
     DesktopSession();
     ~DesktopSession();  // ends every program started under this session
@@ -34,6 +35,7 @@ class DesktopSession {
 
     const QString& Root() const { return root_; }
     const QString& Display() const { return display_; }
+    qint64 WindowManagerPid() const { return wm_ ? wm_->processId() : 0; }
     QString SettingsFolder() const;  // .../Kestrava/
     QString ProfileFile(int profile) const;
     QProcessEnvironment& Environment() { return env_; }

@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -60,10 +63,11 @@ bool SwaySession::RunAsNobody(const QString& gtestFilter, bool* ran) {
            output.contains("[  PASSED  ] 1 test.");
 }
 
-bool SwaySession::Start(const QString& runtimeFolder) {
+bool SwaySession::Start(const QString& runtimeFolder, const QByteArray& extraConfig) {
     QFile config(runtimeFolder + "/sway.config");
     if (!config.open(QIODevice::WriteOnly)) return false;
-    config.write("output HEADLESS-1 resolution 800x600\n");
+    config.write(QString("output HEADLESS-1 resolution %1x%2\n").arg(kWidth).arg(kHeight).toLatin1());
+    config.write(extraConfig);
     config.close();
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
@@ -106,10 +110,44 @@ QProcess& SwaySession::StartFoot(const QString& foot) {
 }
 
 bool SwaySession::Focus(qint64 pid) {
+    return Command(QString("[pid=%1] focus").arg(pid));
+}
+
+bool SwaySession::Command(const QString& command) {
     QProcess swaymsg;
     swaymsg.setProcessEnvironment(env_);
-    swaymsg.start("swaymsg", {QString("[pid=%1] focus").arg(pid)});
+    swaymsg.start("swaymsg", {command});
     return swaymsg.waitForFinished() && swaymsg.exitCode() == 0;
+}
+
+namespace {
+
+QRect RectOf(const QJsonObject& rect) {
+    return QRect(rect.value("x").toInt(), rect.value("y").toInt(), rect.value("width").toInt(),
+                 rect.value("height").toInt());
+}
+
+void CollectWindows(const QJsonObject& node, std::vector<SwaySession::Window>& windows) {
+    if (node.contains("pid")) {
+        const QRect outer = RectOf(node.value("rect").toObject());
+        const QRect inner = RectOf(node.value("window_rect").toObject());
+        windows.push_back({node.value("name").toString(), node.value("pid").toInteger(),
+                           inner.translated(outer.topLeft()), node.value("focused").toBool()});
+    }
+    for (const char* children : {"nodes", "floating_nodes"})
+        for (const QJsonValue& child : node.value(children).toArray()) CollectWindows(child.toObject(), windows);
+}
+
+}  // namespace
+
+std::vector<SwaySession::Window> SwaySession::Windows() {
+    QProcess swaymsg;
+    swaymsg.setProcessEnvironment(env_);
+    swaymsg.start("swaymsg", {"-t", "get_tree"});
+    std::vector<Window> windows;
+    if (!swaymsg.waitForFinished() || swaymsg.exitCode() != 0) return windows;
+    CollectWindows(QJsonDocument::fromJson(swaymsg.readAllStandardOutput()).object(), windows);
+    return windows;
 }
 
 }  // namespace kestrava::testing
