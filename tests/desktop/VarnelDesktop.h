@@ -22,6 +22,9 @@ inline constexpr int kProfile2Button = 12;
 inline constexpr int kMinimiseButton = 16;
 inline constexpr int kApplyButton = 21;
 inline constexpr int kOkButton = 20;
+// How long a test waits for the "Waiting" dialog to go: twice the dialog's own 30 s limit, so
+// the dialog always ends first, by the monitor's answer or its limit, and never races the test.
+inline constexpr int kWaitingDialogGoneMs = 60000;
 
 inline void EnsureApp() {
     if (QCoreApplication::instance()) return;

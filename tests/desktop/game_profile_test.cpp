@@ -72,7 +72,7 @@ TEST(GameProfile, GameBoundInTheWindowSwitchesTheKeyboardWhenItComesToTheFront) 
     ASSERT_TRUE(desktop.WaitForNoWindow(kProfileManagerTitle));
 
     ASSERT_TRUE(clickMain(kApplyButton));
-    ASSERT_TRUE(desktop.WaitForNoWindow("Waiting", 30000)) << desktop.ConfiguratorOutput().toStdString();
+    ASSERT_TRUE(desktop.WaitForNoWindow("Waiting", kWaitingDialogGoneMs)) << desktop.ConfiguratorOutput().toStdString();
     alignas(8) ProfileBlock saved{};
     ReadProfileFile(saved, desktop.ProfileFile(1).toStdString());
     EXPECT_EQ(FieldText(saved.ProFileName, kProfileNameUnits), u"RACER");

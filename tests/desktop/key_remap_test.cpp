@@ -104,7 +104,7 @@ class KeyRemap : public ::testing::Test {
 
     void Apply() {
         ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
-        ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000));
+        ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", kWaitingDialogGoneMs));
     }
 
     ProfileBlock SavedProfile(int profile) {

@@ -99,7 +99,7 @@ TEST_F(LightingAndAdvanced, ChoicesFromTheMenusReachTheFileAndTheKeyboard) {
     ExpectMenuClosed();
 
     ClickMain(kApplyButton);
-    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", kWaitingDialogGoneMs)) << Output();
 
     const ProfileBlock saved = SavedProfile(0);
     EXPECT_EQ(saved.LtEffectType, 3) << "the third effect item, Ripple";

@@ -48,7 +48,7 @@ class MacroKeys : public ::testing::Test {
 
     void Apply() {
         ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
-        ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+        ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", kWaitingDialogGoneMs)) << Output();
     }
 
     std::string Output() { return desktop_.ConfiguratorOutput().toStdString(); }

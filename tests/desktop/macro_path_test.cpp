@@ -89,7 +89,7 @@ TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
     ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));
     ASSERT_TRUE(SetKeyCombination(desktop_, 1, {"g"}, "vkcode=47,scancode=22", {kShiftOption})) << Output();
     ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
-    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", kWaitingDialogGoneMs)) << Output();
 
     fire = SavedMacro(u"Fire");
     ASSERT_NE(fire, nullptr) << "sequence.dat still holds Fire";

@@ -37,7 +37,7 @@ TEST_P(ProfileApply, ChosenProfileIsOnTheKeyboardAfterApply) {
         return config.open(QIODevice::ReadOnly) && config.readAll().contains("CurrentProfile=2");
     }));
     // The waiting dialog ends by itself once the monitor has finished.
-    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000));
+    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", kWaitingDialogGoneMs));
     EXPECT_NE(desktop.FindWindow(kConfiguratorTitle), 0u);
 }
 

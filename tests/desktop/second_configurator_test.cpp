@@ -23,7 +23,7 @@ void ApplyProfile2AndExpectTheWaitToEnd(DesktopSession& desktop) {
     EXPECT_TRUE(
         test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }, 30000));
     EXPECT_TRUE(desktop.WaitForWindow("Waiting", 5000));
-    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", 30000)) << desktop.ConfiguratorOutput().toStdString();
+    EXPECT_TRUE(desktop.WaitForNoWindow("Waiting", kWaitingDialogGoneMs)) << desktop.ConfiguratorOutput().toStdString();
 }
 
 TEST(SecondConfigurator, StartedWhileOneIsOpenBringsItBackAndEnds) {
