@@ -109,10 +109,16 @@ function(kestrava_test name tier dir)
   kestrava_discover_tests(${name} ${tier} "${rest}")
 endfunction()
 
+# The desktop tier's virtual keyboard takes the protocol's pauses shortened tenfold, so a user's
+# path does not wait out each 8 s apply; the integration tier keeps the real pauses and checks them.
 function(kestrava_discover_tests name tier filter)
   add_dependencies(tier_${tier} ${name})
+  set(pauses "")
+  if(tier STREQUAL "desktop")
+    set(pauses ENVIRONMENT_MODIFICATION "KESTRAVA_SIM_PAUSE_DIVISOR=set:10")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${tier})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${pauses} LABELS ${tier})
 endfunction()
 
 # kestrava_check_tests_registered(ROOT)

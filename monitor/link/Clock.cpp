@@ -6,7 +6,7 @@
 namespace kestrava {
 
 void RealClock::SleepMs(int milliseconds) {
-    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds) / pauseDivisor_);
 }
 
 int64_t RealClock::NowMs() {

@@ -19,8 +19,14 @@ class Clock {
 
 class RealClock final : public Clock {
   public:
+    // Each pause lasts milliseconds / pauseDivisor: above 1 only for a virtual keyboard that
+    // takes shortened pauses (HidBackend::PauseDivisor).
+    explicit RealClock(int pauseDivisor = 1) : pauseDivisor_(pauseDivisor > 1 ? pauseDivisor : 1) {}
     void SleepMs(int milliseconds) override;
     int64_t NowMs() override;
+
+  private:
+    int pauseDivisor_;
 };
 
 // Sleeping only advances the clock's own time and records the pause.

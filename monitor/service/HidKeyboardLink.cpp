@@ -8,7 +8,7 @@ namespace kestrava::ostrum {
 
 HidKeyboardLink::HidKeyboardLink(std::unique_ptr<HidBackend> backend,
                                  std::function<void(int)> onProfileSwitched)
-    : backend_(std::move(backend)), link_(*backend_, clock_), reader_(link_, std::move(onProfileSwitched)) {}
+    : backend_(std::move(backend)), clock_(backend_->PauseDivisor()), link_(*backend_, clock_), reader_(link_, std::move(onProfileSwitched)) {}
 
 // The reader uses the link: it must end first.
 HidKeyboardLink::~HidKeyboardLink() {

@@ -34,7 +34,7 @@ class HidKeyboardLink final : public KeyboardLink {
 
   private:
     std::unique_ptr<HidBackend> backend_;
-    RealClock clock_;
+    RealClock clock_;  // after backend_: it asks the backend how long the pauses are
     HidLink link_;
     InputReader reader_;
 };

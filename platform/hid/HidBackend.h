@@ -73,6 +73,9 @@ class HidBackend {
     // TakePlugEvents empties the queue and makes the descriptor quiet again.
     virtual int StartWatchingPlugs() { return -1; }
     virtual std::vector<HidPlugEvent> TakePlugEvents() { return {}; }
+
+    // By how much the link may shorten the protocol's pauses: 1 (none) for a real keyboard.
+    virtual int PauseDivisor() const { return 1; }
 };
 
 }  // namespace kestrava

@@ -287,6 +287,23 @@ TEST_F(VirtualHidBackendTest, PeerOfAnotherUserIsRefused) {
     EXPECT_EQ(list.size(), 2u) << "our own user still gets through";
 }
 
+// Only the tests set the variable; anything but a whole number from 1 to 100 keeps the real pauses.
+TEST(VirtualHidBackendPauses, DivisorComesFromTheEnvironmentWithinBounds) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        int divisor;
+    };
+    const Case cases[] = {{nullptr, 1}, {"10", 10}, {"1", 1},  {"100", 100}, {"101", 1}, {"0", 1},
+                          {"-5", 1},    {"", 1},    {"x", 1}, {"10x", 1},   {"99999999999999999999", 1}};
+    for (const Case& c : cases) {
+        if (c.value) setenv("KESTRAVA_SIM_PAUSE_DIVISOR", c.value, 1);
+        else unsetenv("KESTRAVA_SIM_PAUSE_DIVISOR");
+        VirtualHidBackend backend("/nonexistent/sim.socket");
+        EXPECT_EQ(backend.PauseDivisor(), c.divisor) << (c.value ? c.value : "unset");
+    }
+    unsetenv("KESTRAVA_SIM_PAUSE_DIVISOR");
+}
+
 }  // namespace
 }  // namespace kestrava::sim
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestrava {
@@ -269,6 +270,14 @@ VirtualHidBackend::VirtualHidBackend(std::string socketPath, int replyTimeoutMs)
     : socketPath_(socketPath.empty() ? wire::DefaultSocketPath() : std::move(socketPath)),
       replyTimeoutMs_(replyTimeoutMs),
       wake_(std::make_shared<WakeSignal>()) {}
+
+int VirtualHidBackend::PauseDivisor() const {
+    const char* value = std::getenv("KESTRAVA_SIM_PAUSE_DIVISOR");
+    if (value == nullptr) return 1;
+    char* end = nullptr;
+    const long divisor = std::strtol(value, &end, 10);
+    return (end != value && *end == '\0' && divisor >= 1 && divisor <= 100) ? static_cast<int>(divisor) : 1;
+}
 
 VirtualHidBackend::~VirtualHidBackend() {
     StopWatching();

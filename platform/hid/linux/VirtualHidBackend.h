@@ -62,6 +62,11 @@ class VirtualHidBackend : public HidBackend {
 
     const std::string& SocketPath() const { return socketPath_; }
 
+    // The tests' virtual keyboard takes pauses shortened by KESTRAVA_SIM_PAUSE_DIVISOR (a real
+    // keyboard never does), so user paths need not wait out every apply; its reports keep their
+    // real times, and a test with the real pauses checks them.
+    int PauseDivisor() const override;
+
   private:
     void WatchLoop();
     bool WatchOnce();

@@ -118,6 +118,25 @@ TEST(LinkWithoutKeyboard, CommandsFailQuietly) {
     EXPECT_EQ(ReadCurProfile(link), 0);
 }
 
+// Sleeping never ends early, so only lower bounds hold on a loaded machine; the divided pause is
+// checked against the undivided one, which it must stay well short of.
+TEST(RealClockTest, ADivisorShortensEveryPauseAndNoneBelowOneIsTaken) {
+    struct Case {
+        int divisor;
+        int atLeastMs;
+    };
+    for (const Case c : {Case{1, 400}, Case{0, 400}, Case{-3, 400}, Case{10, 40}}) {
+        RealClock clock(c.divisor);
+        const int64_t start = clock.NowMs();
+        clock.SleepMs(400);
+        const int64_t slept = clock.NowMs() - start;
+        EXPECT_GE(slept, c.atLeastMs) << "divisor " << c.divisor;
+        if (c.divisor == 10) {
+            EXPECT_LT(slept, 400) << "the divided pause";
+        }
+    }
+}
+
 std::vector<uint8_t> Pattern(size_t size) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);

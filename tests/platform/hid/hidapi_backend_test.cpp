@@ -186,6 +186,13 @@ TEST(HidapiBackend, StartsCleanlyWithoutDevices) {
     EXPECT_EQ(error, HidError::NotFound);
 }
 
+TEST(HidapiBackend, ARealKeyboardKeepsTheRealPausesWhateverTheTestsSet) {
+    setenv("KESTRAVA_SIM_PAUSE_DIVISOR", "10", 1);
+    HidapiBackend backend;
+    EXPECT_EQ(backend.PauseDivisor(), 1);
+    unsetenv("KESTRAVA_SIM_PAUSE_DIVISOR");
+}
+
 TEST(HidapiBackend, AccessDeniedIsToldApart) {
     if (geteuid() == 0) GTEST_SKIP() << "root may open anything";
     HidapiBackend backend;
