@@ -46,6 +46,10 @@ class ProfileExport : public ::testing::Test {
         EnsureApp();
         const QString why = desktop_.Start(DesktopSession::WindowManager::Openbox);
         if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        // The export dialog starts in the user's own folder: a private one, not the tester's.
+        home_ = desktop_.Root() + "/home";
+        ASSERT_TRUE(QDir().mkpath(home_));
+        desktop_.Environment().insert("HOME", home_);
         ASSERT_TRUE(desktop_.StartKeyboard());
         ASSERT_TRUE(desktop_.StartConfigurator()) << desktop_.ConfiguratorOutput().toStdString();
         ASSERT_TRUE(test::WaitFor([&] { return QFile::exists(desktop_.ProfileFile(0)); }));
@@ -90,6 +94,7 @@ class ProfileExport : public ::testing::Test {
     }
 
     DesktopSession desktop_;
+    QString home_;
     unsigned long main_ = 0;
 };
 
@@ -98,7 +103,8 @@ TEST_F(ProfileExport, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) 
     const FileState before = StateOf(live);
     ASSERT_FALSE(before.contents.isEmpty());
 
-    const unsigned long dialog = ExportAs(QFileInfo(live).completeBaseName());
+    // Typed as a path, since the dialog starts in the user's folder.
+    const unsigned long dialog = ExportAs(QFileInfo(live).dir().filePath(QFileInfo(live).completeBaseName()));
     ASSERT_NE(dialog, 0u) << "the export dialog opened";
     // The dialog adds the suffix itself, so it asks about the real file: confirm replacing it.
     const unsigned long question = WaitForNewActiveWindow({main_, dialog});
@@ -123,6 +129,7 @@ TEST_F(ProfileExport, WritesAnyOtherNameWithTheProfileSuffix) {
     ASSERT_NE(ExportAs("Holiday"), 0u) << "the export dialog opened";
     ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(written).size() > 0; }, 5000))
         << desktop_.ConfiguratorOutput().toStdString();
+    EXPECT_EQ(Contents(home_ + "/Holiday.gkp"), before.contents) << "the chosen file, in the user's folder";
     EXPECT_EQ(Contents(written), before.contents) << "the exported profile is the live one";
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
     EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }, 5000));
