@@ -48,7 +48,8 @@ struct MonitorOnBus {
 
     // Milliseconds for one Get of name; *value its answer.
     double TimedGet(const QString& name, QVariant* value) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Properties", "Get");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kService, kPath, "org.freedesktop.DBus.Properties", "Get");
         call << kInterface << name;
         QElapsedTimer clock;
         clock.start();
@@ -72,7 +73,8 @@ void BM_PropertyReadDuringApply(benchmark::State& state) {
     MonitorOnBus monitor;
     if (!monitor.why.isEmpty()) return state.SkipWithError(monitor.why.toStdString().c_str());
     auto startApply = [&] {
-        return monitor.bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, "Apply"), 60000);
+        return monitor.bus.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, "Apply"),
+                                     60000);
     };
     QDBusPendingCall apply = startApply();
     QVariant applying;

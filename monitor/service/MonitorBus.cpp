@@ -75,7 +75,9 @@ bool MonitorBusObject::Apply() {
     RunOnWindow(
         [apply = requests_.apply, self] {
             const bool success = apply();
-            if (self) QMetaObject::invokeMethod(self, [self] { --self->appliesWaiting_; }, Qt::QueuedConnection);
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self] { --self->appliesWaiting_; }, Qt::QueuedConnection);
             return QVariantList{success};
         },
         true);

@@ -85,7 +85,8 @@ class MonitorBusObject final : public QObject, protected QDBusContext {
     BusRequests requests_;
     QObject* window_;
     QHash<QString, bool> callerAllowed_;
-    int appliesWaiting_ = 0;  // asked on the bus and not yet answered  // unique names are never reused on a bus
+    int appliesWaiting_ =
+        0;  // asked on the bus and not yet answered  // unique names are never reused on a bus
 };
 
 }  // namespace kestrava::ostrum

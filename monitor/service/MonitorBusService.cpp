@@ -11,8 +11,7 @@ QStringList ToStringList(const ProfileNames& names) {
     return list;
 }
 
-MonitorBusService::MonitorBusService(QObject* parent)
-    : QObject(parent), bus_(QStringLiteral("none")) {
+MonitorBusService::MonitorBusService(QObject* parent) : QObject(parent), bus_(QStringLiteral("none")) {
     thread_.setObjectName(QStringLiteral("session bus"));
 }
 
@@ -60,7 +59,8 @@ bool MonitorBusService::Start(const BusState& state, const BusRequests& requests
 void MonitorBusService::Tell(std::function<void(MonitorBusObject&)> news) {
     if (!object_) return;
     MonitorBusObject* object = object_;
-    QMetaObject::invokeMethod(object, [object, news = std::move(news)] { news(*object); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        object, [object, news = std::move(news)] { news(*object); }, Qt::QueuedConnection);
 }
 
 void MonitorBusService::ProfileChanged(int profile, ProfileChangeReason reason) {

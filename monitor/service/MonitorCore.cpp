@@ -16,10 +16,14 @@ bool IsProfileNumber(int64_t value) {
 
 const char* ReasonName(ProfileChangeReason reason) {
     switch (reason) {
-        case ProfileChangeReason::Keyboard: return "keyboard";
-        case ProfileChangeReason::Game: return "game";
-        case ProfileChangeReason::User: return "user";
-        case ProfileChangeReason::Api: return "api";
+        case ProfileChangeReason::Keyboard:
+            return "keyboard";
+        case ProfileChangeReason::Game:
+            return "game";
+        case ProfileChangeReason::User:
+            return "user";
+        case ProfileChangeReason::Api:
+            return "api";
     }
     return "";
 }

@@ -37,7 +37,8 @@ class SignalLog : public QObject {
     void PropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
         for (auto it = changed.begin(); it != changed.end(); ++it) {
             const QVariant& v = it.value();
-            const QString value = v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
+            const QString value =
+                v.typeId() == QMetaType::QStringList ? v.toStringList().join(',') : v.toString();
             heard << QStringLiteral("%1.%2=%3").arg(interface.section('.', -1), it.key(), value);
         }
     }
@@ -99,7 +100,8 @@ class MonitorBus : public OstrumHarness {
     void Listen(QDBusConnection bus, SignalLog& log) {
         ASSERT_TRUE(bus.connect(kService, kPath, kInterface, "ProfileChanged", &log,
                                 SLOT(ProfileChanged(uint, QString))));
-        ASSERT_TRUE(bus.connect(kService, kPath, kInterface, "ApplyFinished", &log, SLOT(ApplyFinished(bool))));
+        ASSERT_TRUE(
+            bus.connect(kService, kPath, kInterface, "ApplyFinished", &log, SLOT(ApplyFinished(bool))));
         ASSERT_TRUE(bus.connect(kService, kPath, kProperties, "PropertiesChanged", &log,
                                 SLOT(PropertiesChanged(QString, QVariantMap, QStringList))));
         // The match rules are in place once a later call of the same connection is answered.
@@ -171,10 +173,12 @@ TEST_F(MonitorBus, ProfileChangedTellsTheKeyboardAndTheConfiguratorAsReasons) {
     SignalLog log;
     Listen(bus_, log);
     ASSERT_EQ(Sim({"press-profile", "3"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ProfileChanged 3 keyboard"); })) << log.heard.join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ProfileChanged 3 keyboard"); }))
+        << log.heard.join('|').toStdString();
     // The configurator's profile button.
     ASSERT_EQ(PostToMonitor("1224", "2", "1"), 0);
-    EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ProfileChanged 1 user"); })) << log.heard.join('|').toStdString();
+    EXPECT_TRUE(WaitFor([&] { return log.heard.contains("ProfileChanged 1 user"); }))
+        << log.heard.join('|').toStdString();
     EXPECT_EQ(Property("CurrentProfile").toUInt(), 1u);
 }
 
@@ -199,8 +203,8 @@ TEST_F(MonitorBus, ApplyAnswersWhenDoneWhileTheBusyMonitorKeepsAnswering) {
     SignalLog log;
     Listen(bus_, log);
     const int reportsBefore = CommandsReceived();
-    QDBusPendingCallWatcher apply(bus_.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, "Apply"),
-                                                 60000));
+    QDBusPendingCallWatcher apply(
+        bus_.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, "Apply"), 60000));
     ASSERT_TRUE(WaitFor([&] { return log.heard.contains("Monitor1.Applying=true"); }));
     // The window thread is writing the keyboard now; the interface still answers.
     QElapsedTimer clock;
@@ -239,7 +243,11 @@ TEST_F(MonitorBus, BadArgumentsGetErrorsAndTheMonitorGoesOn) {
     } cases[] = {
         {"no profile 7", "SelectProfile", {7u}, kInterface, "org.freedesktop.DBus.Error.InvalidArgs"},
         {"no profile 4", "SelectProfile", {4u}, kInterface, "org.freedesktop.DBus.Error.InvalidArgs"},
-        {"largest number", "SelectProfile", {0xFFFFFFFFu}, kInterface, "org.freedesktop.DBus.Error.InvalidArgs"},
+        {"largest number",
+         "SelectProfile",
+         {0xFFFFFFFFu},
+         kInterface,
+         "org.freedesktop.DBus.Error.InvalidArgs"},
         {"a text for a number", "SelectProfile", {QStringLiteral("2")}, kInterface, ""},
         {"a signed number", "SelectProfile", {-1}, kInterface, ""},
         {"no argument", "SelectProfile", {}, kInterface, ""},
@@ -360,7 +368,6 @@ TEST_F(MonitorBus, KestravaCommandSaysWhenNoMonitorRuns) {
     EXPECT_TRUE(err.contains("DBUS_SESSION_BUS_ADDRESS")) << err.toStdString();
 }
 
-
 // A bus that lets every user in, in a folder every user can reach, run by daemonUser ("" for
 // this process's user); and a client run as nobody on it.
 class SharedBus : public MonitorBus {
@@ -386,7 +393,8 @@ class SharedBus : public MonitorBus {
                          "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                          "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                          "<busconfig><type>session</type><listen>unix:path=%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                         "<policy context=\"default\"><allow user=\"*\"/><allow send_destination=\"*\" "
+                         "eavesdrop=\"true\"/>"
                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
                          .arg(socket)
                          .toUtf8());
@@ -400,15 +408,19 @@ class SharedBus : public MonitorBus {
         setenv("DBUS_SESSION_BUS_ADDRESS", address_.toLocal8Bit().constData(), 1);
     }
 
-    static QStringList NobodyPrefix() { return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}; }
+    static QStringList NobodyPrefix() {
+        return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
 
     // gdbus as nobody; returns its error output ("" when the call succeeded).
     // dbus-send as nobody; returns its error output, "" on success.
     QString CallAsNobody(const QString& method, const QStringList& arguments) {
         const QStringList call = QStringList{kInterface + "." + method} + arguments;
         QProcess p;
-        p.start("setpriv", NobodyPrefix().mid(1) + QStringList{"dbus-send", "--bus=" + address_, "--print-reply",
-                                                               "--dest=" + kService, kPath} + call);
+        p.start("setpriv", NobodyPrefix().mid(1) +
+                               QStringList{"dbus-send", "--bus=" + address_, "--print-reply",
+                                           "--dest=" + kService, kPath} +
+                               call);
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode() == 0 ? QString() : QString::fromUtf8(p.readAllStandardError()) + "(failed)";
     }

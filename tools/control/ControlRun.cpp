@@ -44,7 +44,8 @@ class Control {
   private:
     // Checks bus and monitor; prints why not and gives the exit code otherwise.
     std::optional<int> Unreachable();
-    QDBusMessage Call(const QString& method, const QVariantList& arguments = {}, int timeoutMs = kCallTimeoutMs);
+    QDBusMessage Call(const QString& method, const QVariantList& arguments = {},
+                      int timeoutMs = kCallTimeoutMs);
     std::optional<int> Failed(const QDBusMessage& reply);
     std::optional<QVariantMap> Properties(int* code);
     QStringList BoundGames();
@@ -145,7 +146,8 @@ int Control::Profile(const QString& choice) {
         return kExitUsage;
     }
     if (auto failed = Failed(Call("SelectProfile", {static_cast<uint>(*chosen.index)}))) return *failed;
-    Print(out_, strings_.Text(kStringProfileSelected).arg(*chosen.index + 1).arg(names.value(*chosen.index)) + "\n");
+    Print(out_, strings_.Text(kStringProfileSelected).arg(*chosen.index + 1).arg(names.value(*chosen.index)) +
+                    "\n");
     return kExitDone;
 }
 
@@ -195,7 +197,8 @@ int Control::Watch(bool json) {
 
 int Control::Run(const Command& command) {
     if (!command.error.isEmpty()) {
-        Print(err_, command.error + "\n" + strings_.Text(kStringUsage) + "\n" + strings_.Text(kStringExitCodes) + "\n");
+        Print(err_, command.error + "\n" + strings_.Text(kStringUsage) + "\n" +
+                        strings_.Text(kStringExitCodes) + "\n");
         return kExitUsage;
     }
     if (command.verb == Verb::Help) {
@@ -204,12 +207,18 @@ int Control::Run(const Command& command) {
     }
     if (auto code = Unreachable()) return *code;
     switch (command.verb) {
-        case Verb::Status: return Status(command.json);
-        case Verb::Profile: return Profile(command.profile);
-        case Verb::Apply: return Apply();
-        case Verb::Watch: return Watch(command.json);
-        case Verb::Open: return Open();
-        case Verb::Help: break;
+        case Verb::Status:
+            return Status(command.json);
+        case Verb::Profile:
+            return Profile(command.profile);
+        case Verb::Apply:
+            return Apply();
+        case Verb::Watch:
+            return Watch(command.json);
+        case Verb::Open:
+            return Open();
+        case Verb::Help:
+            break;
     }
     return kExitDone;
 }

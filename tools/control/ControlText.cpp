@@ -34,11 +34,16 @@ Command ParseCommand(const QStringList& arguments, const StringTable& strings) {
         command.json = true;
         rest.removeAll("--json");
     }
-    if (verb == "status") command.verb = Verb::Status;
-    else if (verb == "apply") command.verb = Verb::Apply;
-    else if (verb == "watch") command.verb = Verb::Watch;
-    else if (verb == "open") command.verb = Verb::Open;
-    else if (verb == "help" || verb == "--help" || verb == "-h") command.verb = Verb::Help;
+    if (verb == "status")
+        command.verb = Verb::Status;
+    else if (verb == "apply")
+        command.verb = Verb::Apply;
+    else if (verb == "watch")
+        command.verb = Verb::Watch;
+    else if (verb == "open")
+        command.verb = Verb::Open;
+    else if (verb == "help" || verb == "--help" || verb == "-h")
+        command.verb = Verb::Help;
     else if (verb == "profile" && rest.size() == 1) {
         command.verb = Verb::Profile;
         command.profile = rest.takeFirst();
@@ -91,7 +96,8 @@ QString StatusText(const MonitorStatus& status, const StringTable& strings) {
     text += strings.Text(kStringProfiles) + ":\n";
     for (int i = 0; i < kProfiles; ++i) {
         text += (i == status.profile ? " * " : "   ") + QString::number(i + 1) + "  " + Name(status.names, i);
-        if (!status.games.value(i).isEmpty()) text += "  (" + strings.Text(kStringGame) + ": " + status.games[i] + ")";
+        if (!status.games.value(i).isEmpty())
+            text += "  (" + strings.Text(kStringGame) + ": " + status.games[i] + ")";
         text += "\n";
     }
     return text;
@@ -100,7 +106,8 @@ QString StatusText(const MonitorStatus& status, const StringTable& strings) {
 QJsonObject StatusJson(const MonitorStatus& status) {
     QJsonArray profiles;
     for (int i = 0; i < kProfiles; ++i)
-        profiles.append(QJsonObject{{"number", i + 1}, {"name", Name(status.names, i)}, {"game", status.games.value(i)}});
+        profiles.append(
+            QJsonObject{{"number", i + 1}, {"name", Name(status.names, i)}, {"game", status.games.value(i)}});
     return QJsonObject{{"profile", status.profile + 1},
                        {"profile_name", Name(status.names, status.profile)},
                        {"keyboard_connected", status.keyboardConnected},
@@ -117,11 +124,14 @@ QString WatchLine(const WatchEvent& event, const QStringList& names, const Strin
         case WatchEvent::Kind::Keyboard:
             return strings.Text(kStringWatchKeyboard)
                 .arg(strings.Text(event.flag ? kStringConnected : kStringNotConnected));
-        case WatchEvent::Kind::Names: return strings.Text(kStringWatchNames).arg(event.names.join(", "));
-        case WatchEvent::Kind::Applying: return event.flag ? strings.Text(kStringWatchApplyStarted) : QString();
+        case WatchEvent::Kind::Names:
+            return strings.Text(kStringWatchNames).arg(event.names.join(", "));
+        case WatchEvent::Kind::Applying:
+            return event.flag ? strings.Text(kStringWatchApplyStarted) : QString();
         case WatchEvent::Kind::ApplyFinished:
             return strings.Text(event.flag ? kStringWatchApplyOk : kStringWatchApplyFailed);
-        case WatchEvent::Kind::MonitorGone: return strings.Text(kStringMonitorGone);
+        case WatchEvent::Kind::MonitorGone:
+            return strings.Text(kStringMonitorGone);
     }
     return {};
 }
@@ -132,13 +142,21 @@ QString WatchJson(const WatchEvent& event) {
         case WatchEvent::Kind::Profile:
             object = {{"event", "profile"}, {"profile", event.profile + 1}, {"reason", event.reason}};
             break;
-        case WatchEvent::Kind::Keyboard: object = {{"event", "keyboard"}, {"connected", event.flag}}; break;
+        case WatchEvent::Kind::Keyboard:
+            object = {{"event", "keyboard"}, {"connected", event.flag}};
+            break;
         case WatchEvent::Kind::Names:
             object = {{"event", "names"}, {"names", QJsonArray::fromStringList(event.names)}};
             break;
-        case WatchEvent::Kind::Applying: object = {{"event", "applying"}, {"applying", event.flag}}; break;
-        case WatchEvent::Kind::ApplyFinished: object = {{"event", "apply_finished"}, {"success", event.flag}}; break;
-        case WatchEvent::Kind::MonitorGone: object = {{"event", "monitor_gone"}}; break;
+        case WatchEvent::Kind::Applying:
+            object = {{"event", "applying"}, {"applying", event.flag}};
+            break;
+        case WatchEvent::Kind::ApplyFinished:
+            object = {{"event", "apply_finished"}, {"success", event.flag}};
+            break;
+        case WatchEvent::Kind::MonitorGone:
+            object = {{"event", "monitor_gone"}};
+            break;
     }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }

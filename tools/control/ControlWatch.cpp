@@ -10,10 +10,11 @@ const QString kInterface = QStringLiteral("org.kestrava.Monitor1");
 ControlWatch::ControlWatch(const QDBusConnection& bus, Sink sink)
     : bus_(bus), sink_(std::move(sink)), gone_(kService, bus, QDBusServiceWatcher::WatchForUnregistration) {
     subscribed_ =
-        bus_.connect(kService, kPath, kInterface, "ProfileChanged", this, SLOT(OnProfileChanged(uint, QString))) &&
+        bus_.connect(kService, kPath, kInterface, "ProfileChanged", this,
+                     SLOT(OnProfileChanged(uint, QString))) &&
         bus_.connect(kService, kPath, kInterface, "ApplyFinished", this, SLOT(OnApplyFinished(bool))) &&
-        bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), "PropertiesChanged", this,
-                     SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
+        bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), "PropertiesChanged",
+                     this, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
     connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         sink_(WatchEvent{WatchEvent::Kind::MonitorGone});
         emit monitorGone();
@@ -33,7 +34,8 @@ void ControlWatch::OnApplyFinished(bool success) {
     sink_(event);
 }
 
-void ControlWatch::OnPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList&) {
+void ControlWatch::OnPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                                       const QStringList&) {
     if (interface != kInterface) return;
     // CurrentProfile is told by ProfileChanged, with its reason.
     if (changed.contains("KeyboardConnected")) {

@@ -26,7 +26,8 @@ class ControlWatch final : public QObject {
   private slots:
     void OnProfileChanged(uint profile, const QString& reason);
     void OnApplyFinished(bool success);
-    void OnPropertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated);
+    void OnPropertiesChanged(const QString& interface, const QVariantMap& changed,
+                             const QStringList& invalidated);
 
   private:
     QDBusConnection bus_;

@@ -26,7 +26,9 @@ struct FakeObserver : MonitorObserver {
         heard.push_back("Names " + names[0] + "," + names[1] + "," + names[2] + "," + names[3]);
     }
     void ApplyStarted() override { heard.push_back("ApplyStarted"); }
-    void ApplyFinished(bool success) override { heard.push_back(success ? "ApplyFinished ok" : "ApplyFinished failed"); }
+    void ApplyFinished(bool success) override {
+        heard.push_back(success ? "ApplyFinished ok" : "ApplyFinished failed");
+    }
 };
 
 // A monitor running with the keyboard on profile 1, a bound game on profile 3 and a listener.
@@ -59,21 +61,26 @@ TEST_P(ProfileChangeReasons, EachWayOfChangingTellsItsReasonOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ProfileChangeReasons,
     ::testing::Values(
-        ReasonCase{"keyboard's profile key", [](ObservedCore& f) { f.core.OnKeyboardProfileSwitch(2); },
+        ReasonCase{"keyboard's profile key",
+                   [](ObservedCore& f) { f.core.OnKeyboardProfileSwitch(2); },
                    {"ProfileChanged 2 keyboard"}},
         ReasonCase{"keyboard reports the profile it has",
-                   [](ObservedCore& f) { f.core.OnKeyboardProfileSwitch(1); }, {}},
+                   [](ObservedCore& f) { f.core.OnKeyboardProfileSwitch(1); },
+                   {}},
         ReasonCase{"bound game in front",
                    [](ObservedCore& f) {
                        f.foreground.path = "/games/doom";
                        f.core.ForegroundWatcher();
                    },
                    {"ProfileChanged 3 game"}},
-        ReasonCase{"configurator's profile button",
-                   [](ObservedCore& f) { f.core.HandleMessage(kWmApplyAllSetting, kSelectProfileRequest, 0); },
-                   {"ProfileChanged 0 user"}},
-        ReasonCase{"script", [](ObservedCore& f) { f.core.SelectProfileFromApi(2); }, {"ProfileChanged 2 api"}},
-        ReasonCase{"script picks the profile in use", [](ObservedCore& f) { f.core.SelectProfileFromApi(1); }, {}},
+        ReasonCase{
+            "configurator's profile button",
+            [](ObservedCore& f) { f.core.HandleMessage(kWmApplyAllSetting, kSelectProfileRequest, 0); },
+            {"ProfileChanged 0 user"}},
+        ReasonCase{
+            "script", [](ObservedCore& f) { f.core.SelectProfileFromApi(2); }, {"ProfileChanged 2 api"}},
+        ReasonCase{
+            "script picks the profile in use", [](ObservedCore& f) { f.core.SelectProfileFromApi(1); }, {}},
         ReasonCase{"keyboard plugged in on another profile",
                    [](ObservedCore& f) {
                        f.core.DetachKeyboard();
@@ -112,7 +119,8 @@ TEST_P(ScriptApply, SucceedsOnlyWhenEverythingReachedTheKeyboard) {
     f.link.failedTransfers = c.failedTransfers;
     f.log.clear();
     EXPECT_EQ(f.core.ApplyFromApi(), c.success) << c.what;
-    EXPECT_THAT(f.observer.heard, ElementsAre("ApplyStarted", c.success ? "ApplyFinished ok" : "ApplyFinished failed"));
+    EXPECT_THAT(f.observer.heard,
+                ElementsAre("ApplyStarted", c.success ? "ApplyFinished ok" : "ApplyFinished failed"));
     // A script's apply reloads the files as the configurator's does, but no waiting dialog waits.
     EXPECT_EQ(f.log.front(), "Load");
     for (const std::string& line : f.log) EXPECT_NE(line, "Post Kestrava 1224 0 1");

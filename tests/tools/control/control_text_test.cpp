@@ -65,7 +65,9 @@ TEST_P(ChooseProfiles, NumberFirstThenExactNameThenTheOneNameIgnoringCase) {
     const ProfileChoice choice = ChooseProfile(c.text, c.names, English());
     EXPECT_EQ(choice.index.value_or(-1), c.index) << c.text.toStdString();
     EXPECT_EQ(choice.error.isEmpty(), c.index >= 0);
-    if (c.index < 0) EXPECT_TRUE(choice.error.contains(c.text)) << choice.error.toStdString();
+    if (c.index < 0) {
+        EXPECT_TRUE(choice.error.contains(c.text)) << choice.error.toStdString();
+    }
 }
 
 const QStringList kDefault{"#1", "#2", "#3", "#4"};
@@ -109,7 +111,8 @@ TEST(StatusOutput, JsonNumbersProfilesAsTheCommandTakesThem) {
 }
 
 TEST(StatusOutput, MissingPropertiesGiveFourEmptyProfilesNotACrash) {
-    const MonitorStatus status = StatusFromProperties({{"CurrentProfile", 3u}, {"ProfileNames", QStringList{"a"}}}, {});
+    const MonitorStatus status =
+        StatusFromProperties({{"CurrentProfile", 3u}, {"ProfileNames", QStringList{"a"}}}, {});
     EXPECT_EQ(status.profile, 3);
     EXPECT_EQ(status.names, (QStringList{"a", "", "", ""}));
     EXPECT_EQ(status.games.size(), 4);
@@ -144,15 +147,19 @@ TEST_P(WatchLines, OneLineForPeopleAndOneJsonObjectForScripts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WatchLines,
-    ::testing::Values(
-        WatchCase{Profile(1, "game"), "profile 2 (Raid): game", R"({"event":"profile","profile":2,"reason":"game"})"},
-        WatchCase{Flag(WatchEvent::Kind::Keyboard, false), "keyboard not connected",
-                  R"({"connected":false,"event":"keyboard"})"},
-        WatchCase{Flag(WatchEvent::Kind::Applying, true), "applying...", R"({"applying":true,"event":"applying"})"},
-        WatchCase{Flag(WatchEvent::Kind::Applying, false), "", R"({"applying":false,"event":"applying"})"},
-        WatchCase{Flag(WatchEvent::Kind::ApplyFinished, false), "apply finished: not everything reached the keyboard",
-                  R"({"event":"apply_finished","success":false})"},
-        WatchCase{WatchEvent{WatchEvent::Kind::MonitorGone}, "The monitor has stopped.", R"({"event":"monitor_gone"})"}));
+    ::testing::Values(WatchCase{Profile(1, "game"), "profile 2 (Raid): game",
+                                R"({"event":"profile","profile":2,"reason":"game"})"},
+                      WatchCase{Flag(WatchEvent::Kind::Keyboard, false), "keyboard not connected",
+                                R"({"connected":false,"event":"keyboard"})"},
+                      WatchCase{Flag(WatchEvent::Kind::Applying, true), "applying...",
+                                R"({"applying":true,"event":"applying"})"},
+                      WatchCase{Flag(WatchEvent::Kind::Applying, false), "",
+                                R"({"applying":false,"event":"applying"})"},
+                      WatchCase{Flag(WatchEvent::Kind::ApplyFinished, false),
+                                "apply finished: not everything reached the keyboard",
+                                R"({"event":"apply_finished","success":false})"},
+                      WatchCase{WatchEvent{WatchEvent::Kind::MonitorGone}, "The monitor has stopped.",
+                                R"({"event":"monitor_gone"})"}));
 
 }  // namespace
 }  // namespace kestrava::control
