@@ -1,6 +1,7 @@
 #include "configurator/skin/SkinnedWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,15 +149,15 @@ void SkinnedWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint global = event->globalPosition().toPoint();
     // move() places the frame; the grip is in the window's own area inside it.
     auto follow = [&] { target->move(drag_.WindowPosition(global) - (target->geometry().topLeft() - target->pos())); };
-    // While this program holds the keyboard the window manager cannot start its move.
-    switch (drag_.Move(global, QWidget::keyboardGrabber() == nullptr)) {
+    // Where a program may place its windows (X11) it moves them itself: the grip stays exactly
+    // under the pointer, and the move works while the program holds the keyboard, which the
+    // window manager's own move needs. Wayland moves windows only for the compositor.
+    const bool systemMove = QGuiApplication::platformName() == QLatin1String("wayland");
+    switch (drag_.Move(global, systemMove)) {
         case WindowDrag::Step::StartSystemMove:
-            // The window catches up with the drag distance first: the window system's move
-            // starts from where the pointer is now. It moves the window where it can (Wayland
-            // needs it); else we do.
-            follow();
             if (QWindow* handle = target->windowHandle(); handle && handle->startSystemMove()) return;
             drag_.SystemMoveRefused();
+            follow();
             return;
         case WindowDrag::Step::MoveWindow:
             follow();

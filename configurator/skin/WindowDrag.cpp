@@ -8,14 +8,14 @@ void WindowDrag::Press(QPoint global, QPoint grip) {
     grip_ = grip;
 }
 
-WindowDrag::Step WindowDrag::Move(QPoint global, bool systemMovePossible) {
+WindowDrag::Step WindowDrag::Move(QPoint global, bool systemMove) {
     switch (state_) {
         case State::Following:
             return Step::MoveWindow;
         case State::Pressed:
             if ((global - press_).manhattanLength() < startDistance_) return Step::None;
-            state_ = systemMovePossible ? State::SystemMoving : State::Following;
-            return systemMovePossible ? Step::StartSystemMove : Step::MoveWindow;
+            state_ = systemMove ? State::SystemMoving : State::Following;
+            return systemMove ? Step::StartSystemMove : Step::MoveWindow;
         default:
             return Step::None;
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Moving a window by its background, decided from the pointer alone. A tap (press and release
 // at once, as touchpad tap-to-click does) never moves the window: the move starts only once the
-// pointer has gone past the drag distance with the button held. The window system moves the
-// window where it can; while this program holds the keyboard the window manager cannot take it
-// for its move, so the window follows the pointer itself, keeping the grip under the pointer.
+// pointer has gone past the drag distance with the button held. Then either the window system
+// moves the window (where only it may, as on Wayland) or the window follows the pointer itself,
+// keeping the grip under the pointer.
 
 #include <QPoint>
 
@@ -17,8 +17,8 @@ class WindowDrag {
 
     // The left button went down at global; grip is that point in the window's own coordinates.
     void Press(QPoint global, QPoint grip);
-    // The pointer moved to global with the button held.
-    Step Move(QPoint global, bool systemMovePossible);
+    // The pointer moved to global with the button held; systemMove: the window system moves it.
+    Step Move(QPoint global, bool systemMove);
     // The window system did not take the move: the window follows the pointer itself.
     void SystemMoveRefused() { state_ = State::Following; }
     void Release() { state_ = State::Idle; }

@@ -222,7 +222,9 @@ TEST_F(WindowDragUnderOpenbox, ATapOnTheBackgroundLeavesTheWindowWhereItIs) {
 
     // A real drag still moves it.
     ASSERT_TRUE(Drag(main, background, {50, 30}));
-    EXPECT_TRUE(MovesTo(main, before + QPoint(50, 30)));
+    EXPECT_TRUE(MovesTo(main, before + QPoint(50, 30)))
+        << "from " << before.x() << "," << before.y() << " to " << desktop_.WindowGeometry(main).x() << ","
+        << desktop_.WindowGeometry(main).y();
 }
 
 }  // namespace

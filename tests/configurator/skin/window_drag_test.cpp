@@ -16,7 +16,7 @@ constexpr QPoint kPress(500, 400), kGrip(30, 20);
 
 struct Motion {
     QPoint to;
-    bool systemMovePossible;
+    bool systemMove;
     Step expected;
 };
 
@@ -32,14 +32,14 @@ TEST(WindowDrag, StepsFromThePointersPath) {
          {{{503, 404}, true, Step::None}, {{498, 397}, true, Step::None}}},
         {"past the distance the window system moves the window, once",
          {{{505, 404}, true, Step::None}, {{510, 402}, true, Step::StartSystemMove}, {{530, 420}, true, Step::None}}},
-        {"while the keyboard is held the window follows the pointer itself",
+        {"where the window system does not move it the window follows the pointer itself",
          {{{512, 400}, false, Step::MoveWindow}, {{540, 430}, false, Step::MoveWindow}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WindowDrag drag(kDistance);
         drag.Press(kPress, kGrip);
-        for (const Motion& m : c.motions) EXPECT_EQ(drag.Move(m.to, m.systemMovePossible), m.expected);
+        for (const Motion& m : c.motions) EXPECT_EQ(drag.Move(m.to, m.systemMove), m.expected);
         drag.Release();
         EXPECT_EQ(drag.Move({900, 900}, true), Step::None) << "nothing moves once the button is up";
     }
