@@ -104,8 +104,9 @@ class HyprlandStandIn : public ::testing::Test {
                                                    std::make_unique<HyprlandFocus>(socketFolder));
         QObject::connect(watch_.get(), &ForegroundWatch::changed, [this] { ++changes_; });
     }
+    // With the event loop running: the monitor's side connects from it.
     void AcceptEventClient(int limitMs) {
-        ASSERT_TRUE(events_.waitForNewConnection(limitMs));
+        ASSERT_TRUE(test::WaitFor([&] { return events_.hasPendingConnections(); }, limitMs));
         eventClient_ = events_.nextPendingConnection();
     }
     // Writes on and on, up to a bound only so that a monitor without its own cannot take the

@@ -7,12 +7,14 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -361,10 +363,34 @@ TEST_F(ConfiguratorSettingsTest, ImportStoresTheBytesItRead) {
     ASSERT_TRUE(settings->ImportProfile(chosen));
     EXPECT_EQ(ReadAll(fs::path(folder_) / "Shared.gkp"), ReadAll(chosen));
 
-    // A file that yields more than its size said, as one growing while it is read does.
-    const fs::path growing = "/proc/self/status";
-    ASSERT_TRUE(settings->ImportProfile(growing));
-    EXPECT_EQ(fs::file_size(fs::path(folder_) / "status.gkp"), 0u) << "the file was read again";
+    // Another program replaces the file again and again while it is imported: the stored copy
+    // always holds the values the profile took.
+    std::string versions[2];
+    for (int v = 0; v < 2; ++v) {
+        IniDocument version;
+        version.SetInt("Setting", "PollingRate", 2 + v);
+        version.SetText("Setting", "ProFileName", std::u16string(2000 * (v + 1), u'x'));
+        versions[v] = version.Serialize();
+    }
+    std::atomic<bool> swapping{true};
+    std::thread other([&] {
+        for (int v = 0; swapping; v ^= 1) {
+            const fs::path next = chosen.string() + ".next";
+            std::ofstream(next, std::ios::binary) << versions[v];
+            fs::rename(next, chosen);
+        }
+    });
+    int mismatches = 0;
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(settings->ImportProfile(chosen));
+        const int taken = settings->CurrentProfileBlock().PollingRate;
+        const int stored =
+            IniDocument::Load(fs::path(folder_) / "Shared.gkp").GetInt("Setting", "PollingRate", -1);
+        if (taken != stored) ++mismatches;
+    }
+    swapping = false;
+    other.join();
+    EXPECT_EQ(mismatches, 0) << "the file was read again for the copy";
 }
 
 // Another user may have made the fixed temporary name (or a link) in a shared sticky folder first.

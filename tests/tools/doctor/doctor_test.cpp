@@ -373,12 +373,14 @@ TEST_F(DoctorProgram, ExplainsWhyTheMonitorHasNoRuntimeFolder) {
     QString output;
     EXPECT_EQ(Doctor(&output), 1);
     EXPECT_TRUE(output.contains("[problem] Runtime folder:")) << output.toStdString();
-    EXPECT_TRUE(output.contains(QString::fromStdString(taken.string() + " may be used by other users")))
+    EXPECT_TRUE(output.contains(
+        QString::fromStdString((Root() / "cache").string() + "/kestrava-runtime cannot be made")))
         << output.toStdString();
 
+    // The temporary folder another user took plays no part: the cache folder is the one place.
     fs::remove(Root() / "cache");
     Doctor(&output);
-    EXPECT_TRUE(output.contains("[note]    Runtime folder: The monitor's lock and the mailboxes are in " +
+    EXPECT_TRUE(output.contains("[ok]      Runtime folder: The monitor's lock and the mailboxes are in " +
                                 QString::fromStdString((Root() / "cache/kestrava-runtime").string())))
         << output.toStdString();
 }
