@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "FakePorts.h"
@@ -106,7 +107,8 @@ TEST(MonitorObserver, ScriptSelectDoesWhatTheProfileButtonsDo) {
 struct ApplyCase {
     const char* what;
     bool keyboardThere;
-    int failedTransfers;
+    int failedSteps;   // of the first round
+    int failingAgain;  // single steps that fail again when sent once more
     bool success;
 };
 
@@ -116,20 +118,23 @@ TEST_P(ScriptApply, SucceedsOnlyWhenEverythingReachedTheKeyboard) {
     const ApplyCase& c = GetParam();
     ObservedCore f;
     f.link.present = c.keyboardThere;
-    f.link.failedTransfers = c.failedTransfers;
+    f.link.failedSteps = c.failedSteps;
+    f.link.stepsFailingAgain = c.failingAgain;
     f.log.clear();
     EXPECT_EQ(f.core.ApplyFromApi(), c.success) << c.what;
     EXPECT_THAT(f.observer.heard,
                 ElementsAre("ApplyStarted", c.success ? "ApplyFinished ok" : "ApplyFinished failed"));
-    // A script's apply reloads the files as the configurator's does, but no waiting dialog waits.
-    EXPECT_EQ(f.log.front(), "Load");
+    // A script's apply is noted and reloads the files as the configurator's does, but no waiting
+    // dialog waits.
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "Load"), 1);
     for (const std::string& line : f.log) EXPECT_NE(line, "Post Kestrava 1224 0 1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptApply,
-                         ::testing::Values(ApplyCase{"all reached it", true, 0, true},
-                                           ApplyCase{"one transfer lost", true, 1, false},
-                                           ApplyCase{"no keyboard", false, 0, false}));
+                         ::testing::Values(ApplyCase{"all reached it", true, 0, 0, true},
+                                           ApplyCase{"one step lost, then sent again", true, 1, 0, true},
+                                           ApplyCase{"one step lost for good", true, 1, 1000, false},
+                                           ApplyCase{"no keyboard", false, 0, 0, false}));
 
 TEST(MonitorObserver, KeyboardLeavingAndComingIsToldOncePerChange) {
     ObservedCore f;
