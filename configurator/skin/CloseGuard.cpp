@@ -16,6 +16,10 @@ class CloseGuard : public QObject {
         if (event->type() != QEvent::Close || !watched->isWidgetType()) return false;
         const auto* widget = static_cast<QWidget*>(watched);
         if (!widget->isWindow() || !BlockedByModalDialog(widget)) return false;
+        // Only an unowned window a person can close: a popup (a completer's list) or a dialog's own
+        // end (done() closes it since Qt 6.3) is the program's, and refusing it leaves it stuck.
+        const Qt::WindowType type = widget->windowType();
+        if (widget->parentWidget() || type == Qt::Popup || type == Qt::ToolTip) return false;
         event->ignore();
         return true;
     }

@@ -77,7 +77,7 @@ TEST_F(MacroEventMenu, InsertDelayChosenWithTheKeys) {
     const MacroItem* fire = SavedMacro();
     ASSERT_NE(fire, nullptr);
     ASSERT_EQ(fire->ItemEventCount, 2);
-    EXPECT_EQ(fire->ItemEvents[0].Delay, 1) << "a 1 ms delay after the press";
+    EXPECT_EQ(fire->ItemEvents[0].Delay, 10) << "the keyboard's shortest delay after the press";
     EXPECT_EQ(fire->ItemEvents[1].Delay, 0);
 }
 

@@ -68,7 +68,7 @@ TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
     std::vector<qint64> pauses;
     ASSERT_NO_FATAL_FAILURE(
         RecordMacro(desktop_, "Fire", true,
-                    {{"a", true, 200}, {"a", false, 300}, {"b", true, 0}, {"b", false, 0}}, &pauses));
+                    {{"a", true, 200}, {"a", false, 300}, {"b", true, 100}, {"b", false, 0}}, &pauses));
     const MacroItem* fire = SavedMacro(u"Fire");
     ASSERT_NE(fire, nullptr) << "sequence.dat holds Fire";
     ASSERT_NO_FATAL_FAILURE(ExpectRecorded(fire->ItemEvents, fire->ItemEventCount, pauses));
@@ -104,7 +104,9 @@ TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
     EXPECT_EQ(m2.Modifiers, 3) << "Ctrl kept from the factory setting, Shift added";
     EXPECT_EQ(m2.KeyCode, 0x0A);
 
-    // The keyboard decodes M1's stream into the same events; it keeps delays in 10 ms steps.
+    // The keyboard decodes M1's stream into the same events; it keeps delays in 10 ms steps. (B is
+    // held for 100 ms: a 10 ms delay before an event of the other kind is written as the same bytes
+    // as no delay and that event's marker, so the keyboard's reading of it cannot be told.)
     const QJsonArray macros =
         desktop_.KeyboardState().value("profiles").toArray().at(0).toObject().value("macros").toArray();
     const QJsonArray events = macros.at(0).toObject().value("events").toArray();

@@ -37,5 +37,44 @@ TEST(CloseGuard, ACloseRequestToABlockedWindowIsRefusedUntilTheDialogEnds) {
     EXPECT_FALSE(main.isVisible());
 }
 
+// The program ends an owned dialog while another modal one is still up: not a close request to
+// refuse.
+TEST(CloseGuard, AnOwnedDialogEndsWhileAnotherModalDialogIsUp) {
+    test::EnsureApplication();
+    RefuseCloseOfBlockedWindows();
+    QDialog main;
+    main.show();
+    auto* owned = new QDialog(&main);
+    owned->setModal(true);
+    owned->show();
+    auto* question = new QDialog(&main);
+    question->setModal(true);
+    question->show();
+    ASSERT_TRUE(BlockedByModalDialog(owned));
+
+    owned->done(QDialog::Accepted);
+    EXPECT_FALSE(owned->isVisible()) << "the dialog ended as the program asked";
+    EXPECT_EQ(owned->result(), QDialog::Accepted);
+    question->done(QDialog::Rejected);
+}
+
+// A file name field's completer list is an unowned popup: it closes while its dialog is modal.
+TEST(CloseGuard, APopupClosesWhileADialogIsUp) {
+    test::EnsureApplication();
+    RefuseCloseOfBlockedWindows();
+    QDialog main;
+    main.show();
+    auto* dialog = new QDialog(&main);
+    dialog->setModal(true);
+    dialog->show();
+    QWidget popup(nullptr, Qt::Popup);
+    popup.show();
+    ASSERT_TRUE(BlockedByModalDialog(&popup));
+
+    EXPECT_TRUE(popup.close());
+    EXPECT_FALSE(popup.isVisible());
+    dialog->done(QDialog::Rejected);
+}
+
 }  // namespace
 }  // namespace kestrava
