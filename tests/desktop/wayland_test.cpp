@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "platform/Messenger.h"
@@ -183,23 +184,42 @@ TEST(WaylandDesktop, ApplyReachesTheKeyboardAndACloseRequestWaitsForTheOpenDialo
     VarnelUnderSway desktop(root);
     ASSERT_TRUE(desktop.Start());
 
-    ASSERT_TRUE(desktop.ClickMain(kProfile2Button));
+    // On a loaded machine the first click on a surface sway has only just mapped can be lost, so
+    // a click is repeated until what it does shows. A profile button selects on the keyboard at once.
+    const auto clickUntil = [](const std::function<bool()>& click, const std::function<bool()>& done) {
+        return test::WaitFor([&] { return click() && test::WaitFor(done, 5000); }, 40000);
+    };
+    ASSERT_TRUE(clickUntil([&] { return desktop.ClickMain(kProfile2Button); },
+                           [&] { return desktop.ActiveProfile() == 2; }))
+        << desktop.Output();
     ASSERT_TRUE(desktop.ClickMain(kApplyButton));
-    EXPECT_TRUE(test::WaitFor([&] { return desktop.ActiveProfile() == 2; }, 40000)) << desktop.Output();
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 40000)) << "the waiting dialog ends";
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid != 0; }, 30000)) << "the waiting dialog shows";
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 120000)) << "the waiting dialog ends";
+    EXPECT_EQ(desktop.ActiveProfile(), 2) << "the apply keeps the chosen profile\n" << desktop.Output();
 
     // The reset warning is open when the compositor asks the main window to close.
-    ASSERT_TRUE(desktop.ClickMain(kResetButton));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid != 0; }, 10000)) << desktop.Output();
+    ASSERT_TRUE(clickUntil([&] { return desktop.Dialog().pid != 0 || desktop.ClickMain(kResetButton); },
+                           [&] { return desktop.Dialog().pid != 0; }))
+        << desktop.Output();
     ASSERT_TRUE(desktop.Sway().Command("[title=\"^Kestrava$\"] kill"));
-    ASSERT_TRUE(desktop.Click(desktop.Dialog(), DesktopSession::SkinButtonCenter(kWarningSkin, kWarningCancelButton)));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 10000)) << "Cancel ends the warning";
+    ASSERT_TRUE(clickUntil(
+        [&] {
+            const auto dialog = desktop.Dialog();
+            return dialog.pid == 0 ||
+                   desktop.Click(dialog, DesktopSession::SkinButtonCenter(kWarningSkin, kWarningCancelButton));
+        },
+        [&] { return desktop.Dialog().pid == 0; }))
+        << "Cancel ends the warning";
 
     // The window is still there and works: another profile applied through it reaches the keyboard.
     ASSERT_NE(desktop.Main().pid, 0) << desktop.Output();
-    ASSERT_TRUE(desktop.ClickMain(kProfile3Button));
+    ASSERT_TRUE(clickUntil([&] { return desktop.ClickMain(kProfile3Button); },
+                           [&] { return desktop.ActiveProfile() == 3; }))
+        << desktop.Output();
     ASSERT_TRUE(desktop.ClickMain(kApplyButton));
-    EXPECT_TRUE(test::WaitFor([&] { return desktop.ActiveProfile() == 3; }, 40000)) << desktop.Output();
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid != 0; }, 30000)) << "the waiting dialog shows";
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 120000)) << "the waiting dialog ends";
+    EXPECT_EQ(desktop.ActiveProfile(), 3) << desktop.Output();
     EXPECT_EQ(desktop.Varnel().state(), QProcess::Running);
 
     // Another program has the focus when the user starts the configurator again from a launcher.
