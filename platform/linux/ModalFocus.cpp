@@ -117,8 +117,9 @@ void KeepFocusWithModalDialogs() {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection()) return;
     installed = true;
-    // Lives as long as the program.
-    qApp->installNativeEventFilter(new ModalFocusFilter(x11->connection()));
+    // Lives as long as the program, and is not left behind as a leak when it ends.
+    static ModalFocusFilter filter(x11->connection());
+    qApp->installNativeEventFilter(&filter);
 }
 
 }  // namespace kestrava
