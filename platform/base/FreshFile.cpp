@@ -25,16 +25,6 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A new file of a random name beside target (its path in temporary), or -1.
 int CreateFreshBeside(const std::filesystem::path& target, std::filesystem::path& temporary) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {

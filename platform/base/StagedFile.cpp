@@ -46,6 +46,14 @@ int OpenLockedTemporary(const std::filesystem::path& temporary) {
     return -1;
 }
 
+// The target keeps its permissions.
+void TakePermissions(int fd, const std::filesystem::path& target) {
+    struct stat status {};
+    if (stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) fchmod(fd, status.st_mode & 07777);
+}
+
+}  // namespace
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = write(fd, bytes.data(), bytes.size());
@@ -55,14 +63,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     }
     return true;
 }
-
-// The target keeps its permissions.
-void TakePermissions(int fd, const std::filesystem::path& target) {
-    struct stat status {};
-    if (stat(target.c_str(), &status) == 0 && S_ISREG(status.st_mode)) fchmod(fd, status.st_mode & 07777);
-}
-
-}  // namespace
 
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
     std::filesystem::path temporary = target;

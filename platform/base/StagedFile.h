@@ -11,6 +11,9 @@
 
 namespace kestrava {
 
+// All of bytes to fd, through interrupted and partial writes; false on an error.
+bool WriteAll(int fd, std::string_view bytes);
+
 // The one temporary name of a target: a later save reuses what a crashed one left.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path& target);
 
