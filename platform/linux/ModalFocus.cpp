@@ -44,8 +44,11 @@ uint8_t XInputOpcode(xcb_connection_t* connection) {
     return opcode;
 }
 
-// The window a modal dialog blocks: any but the dialog and the windows it opened itself (menus).
+// The window a modal dialog blocks: any but the dialog and the windows it opened itself. Popups
+// (menus, completion lists) are never blocked: they open over the dialog, and the keyboard goes
+// where the window system's focus changes of a popup say.
 bool Blocked(const QWindow* window, const QWindow* modal) {
+    if (window->type() == Qt::Popup || window->type() == Qt::ToolTip) return false;
     for (const QWindow* w = window; w; w = w->transientParent())
         if (w == modal) return false;
     return true;

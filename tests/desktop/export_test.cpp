@@ -87,8 +87,7 @@ class ProfileExport : public ::testing::Test {
             return 0;
         const unsigned long dialog = WaitForNewActiveWindow({main_});
         if (dialog == 0) return 0;
-        desktop_.Key({"ctrl+a"});
-        desktop_.Type(name);
+        if (!desktop_.TypeIntoFileDialog(name)) return 0;
         desktop_.Key({"Return"});
         return dialog;
     }

@@ -66,11 +66,11 @@ void BindGameAndPlay(const QString& program, const QStringList& arguments,
 
     ASSERT_TRUE(clickProfileManager(kBrowseButton));
     ASSERT_TRUE(desktop.WaitForWindow(kPickerTitle));
-    ASSERT_TRUE(desktop.Type(game));
+    ASSERT_TRUE(desktop.TypeIntoFileDialog(game));
     // The first Return may only close the file name completion the typing opened.
     for (int attempt = 0; attempt < 3 && desktop.FindWindow(kPickerTitle) != 0; ++attempt) {
         ASSERT_TRUE(desktop.Key({"Return"}));
-        desktop.WaitForNoWindow(kPickerTitle, 2000);
+        desktop.WaitForNoWindow(kPickerTitle, 4000);
     }
     ASSERT_EQ(desktop.FindWindow(kPickerTitle), 0u);
     ASSERT_TRUE(clickProfileManager(kProfileOkButton));

@@ -325,6 +325,15 @@ bool DesktopSession::Type(const QString& text) {
     return Xdotool({"type", "--delay", "40", text}) == 0;
 }
 
+bool DesktopSession::TypeIntoFileDialog(const QString& text) {
+    // The screen's bottom right corner, outside every window the tests open.
+    if (Xdotool({"mousemove", "--sync", "1279", "1023"}) != 0) return false;
+    if (!Key({"ctrl+a"}) || !Type(text) || !Key({"ctrl+a"})) return false;
+    // Select all publishes the field's text as the PRIMARY selection.
+    const QByteArray display = display_.toLocal8Bit();
+    return WaitFor([&] { return QString::fromStdString(test::PrimarySelection(display.constData())) == text; }, 5000);
+}
+
 QRect DesktopSession::SkinButtonRect(const QString& skinFile, int key) {
     QFile file(Bin(QStringLiteral("Skins/")) + skinFile);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};

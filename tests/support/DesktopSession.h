@@ -79,6 +79,10 @@ class DesktopSession {
     bool KeyDown(const QString& key);
     bool KeyUp(const QString& key);
     bool Type(const QString& text);
+    // Types over the text of a file dialog's name field, with the pointer out of the way (an entry
+    // of the name completion list under it replaces the typing). True when the field then holds
+    // exactly the text: no key lost while the completion list opens and closes.
+    bool TypeIntoFileDialog(const QString& text);
 
     // The middle of button `key` of a skin file's BUTTONPOS, in its window's coordinates.
     static QPoint SkinButtonCenter(const QString& skinFile, int key);

@@ -2,7 +2,10 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace kestrava::test {
 
@@ -22,6 +25,61 @@ bool KeyboardGrabbedByAnother(const char* display) {
     // Disconnecting gives back a grab this probe took.
     xcb_disconnect(connection);
     return grabbed;
+}
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Waits for the owner's answer to a conversion request; false when it refuses or stays silent.
+bool WaitForSelectionNotify(xcb_connection_t* connection) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < limit) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool notify = (event->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
+            const bool converted =
+                notify && reinterpret_cast<xcb_selection_notify_event_t*>(event)->property != XCB_ATOM_NONE;
+            std::free(event);
+            if (notify) return converted;
+        }
+        if (xcb_connection_has_error(connection)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string PrimarySelection(const char* display) {
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    std::string text;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        const xcb_window_t window = xcb_generate_id(connection);
+        xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+        const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
+        const xcb_atom_t target = Atom(connection, "KESTRAVA_TEST_SELECTION");
+        xcb_convert_selection(connection, window, XCB_ATOM_PRIMARY, utf8, target, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+        if (WaitForSelectionNotify(connection)) {
+            xcb_get_property_reply_t* reply = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 1, window, target, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16),
+                nullptr);
+            if (reply)
+                text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                            static_cast<size_t>(xcb_get_property_value_length(reply)));
+            std::free(reply);
+        }
+    }
+    xcb_disconnect(connection);
+    return text;
 }
 
 }  // namespace kestrava::test
