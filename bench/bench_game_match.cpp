@@ -91,6 +91,9 @@ struct WineInFront : kestrava::ostrum::ForegroundSource {
     std::string ResolveLinks(const std::string& path) override {
         return kestrava::ostrum::ResolvedLinks(path);
     }
+    uint32_t SteamAppIdOf(const std::string& gameFile) override {
+        return kestrava::ostrum::SteamAppIdOfGameFile(gameFile);
+    }
 };
 
 void BM_WatcherTickWithWineInFront(benchmark::State& state) {

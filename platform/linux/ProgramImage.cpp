@@ -1,5 +1,6 @@
 #include "platform/ProgramImage.h"
 
+#include "platform/base/SteamLibrary.h"
 #include "platform/base/WineProgram.h"
 
 #include <fcntl.h>
@@ -94,18 +95,20 @@ ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
     if (pid <= 0) return image;
     const std::string folder = procRoot + "/" + std::to_string(pid) + "/";
     image.executable = LinkTarget(folder + "exe");
-    if (image.executable.empty() || !IsWineLoader(image.executable)) return image;
-
+    if (image.executable.empty()) return image;
+    // Steam names every game it starts, native or Proton, whatever program runs it (a launcher).
     bool complete = false;
-    const std::optional<std::string> commandLine =
-        ReadBounded(folder + "cmdline", kCommandLineReadLimit, &complete);
-    if (!commandLine) return image;
-    image.windowsPath = WindowsProgramOf(*commandLine);
-    if (image.windowsPath.empty()) return image;
-
     const std::optional<std::string> environment =
         ReadBounded(folder + "environ", kEnvironmentReadLimit, &complete);
-    if (!environment) return image;
+    if (environment) image.steamAppId = SteamAppIdOfEnvironment(*environment);
+    if (!IsWineLoader(image.executable)) return image;
+
+    bool commandLineComplete = false;
+    const std::optional<std::string> commandLine =
+        ReadBounded(folder + "cmdline", kCommandLineReadLimit, &commandLineComplete);
+    if (!commandLine) return image;
+    image.windowsPath = WindowsProgramOf(*commandLine);
+    if (image.windowsPath.empty() || !environment) return image;
     const char* ownHome = std::getenv("HOME");
     const std::optional<std::string> prefix = WinePrefixOf(*environment, complete, ownHome ? ownHome : "");
     if (prefix) image.hostPath = RememberedHostPathOf(image.windowsPath, *prefix);
