@@ -90,7 +90,7 @@ ForegroundProgramInfo ForegroundProgram() {
     // Asked first, so its answer travels with the process questions' round trip.
     const xcb_get_property_cookie_t steamGame = AskCardinal(ewmh->connection, window, link.SteamGame());
     ForegroundProgramInfo info = ForegroundProgramOf(ProcessOfWindow(ewmh, link.HasClientIds(), window));
-    const uint32_t windowApp = CardinalReply(ewmh->connection, steamGame);
+    const uint32_t windowApp = CardinalValue(ewmh->connection, steamGame).value_or(0);
     if (windowApp != 0 && windowApp != kSteamOwnInterfaceAppId) info.steamAppId = windowApp;
     info.window = window;
     return info;

@@ -59,12 +59,15 @@ xcb_get_property_cookie_t AskCardinal(xcb_connection_t* connection, xcb_window_t
     return xcb_get_property(connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1);
 }
 
-uint32_t CardinalReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
+std::optional<uint32_t> CardinalValue(xcb_connection_t* connection, xcb_get_property_cookie_t cookie) {
     xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
-    uint32_t value = 0;
+    std::optional<uint32_t> value;
     if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 &&
-        xcb_get_property_value_length(reply) >= 4)
-        std::memcpy(&value, xcb_get_property_value(reply), sizeof(value));
+        xcb_get_property_value_length(reply) >= 4) {
+        uint32_t first = 0;
+        std::memcpy(&first, xcb_get_property_value(reply), sizeof(first));
+        value = first;
+    }
     std::free(reply);
     return value;
 }

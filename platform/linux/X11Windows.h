@@ -6,6 +6,7 @@
 #include <xcb/xcb_ewmh.h>
 
 #include <cstdint>
+#include <optional>
 
 namespace kestrava {
 
@@ -18,9 +19,9 @@ uint32_t ProcessOfWindow(xcb_ewmh_connection_t* ewmh, bool askServer, xcb_window
 
 xcb_atom_t InternAtom(xcb_connection_t* connection, const char* name);
 
-// The first value of a 32-bit CARDINAL property, asked for earlier; 0 when it is missing or of
+// The first value of a 32-bit CARDINAL property, asked for earlier; nothing when it is missing or of
 // another type or format.
-uint32_t CardinalReply(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
+std::optional<uint32_t> CardinalValue(xcb_connection_t* connection, xcb_get_property_cookie_t cookie);
 xcb_get_property_cookie_t AskCardinal(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property);
 
 }  // namespace kestrava

@@ -254,6 +254,9 @@ std::string DesktopFix(ForegroundBackend backend) {
         case ForegroundBackend::GnomeShell:
             return "Turn on the Kestrava game detection extension: gnome-extensions enable "
                    "kestrava-foreground@kestrava.org (log out and in first if it was just installed).";
+        case ForegroundBackend::Gamescope:
+            return "Run the monitor and kestrava-doctor inside the gamescope session (DISPLAY must name "
+                   "gamescope's own X display).";
         case ForegroundBackend::X11:
             break;
     }
