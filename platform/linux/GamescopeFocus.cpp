@@ -79,14 +79,14 @@ void GamescopeFocus::Refresh() {
         Lost();  // not gamescope's display (yet): X11 answers meanwhile
         return;
     }
-    DebugOut("gamescope: focused app " + std::to_string(*app) + "\n");
     // Steam's own interface is no game, whichever window it shows.
     if (*app == kSteamOwnInterfaceAppId) {
         Report(0, 0);
-        return;
+    } else {
+        Report(window && *window != 0 ? ProcessOfWindow(&ewmh_, serverNamesProcesses_, *window) : 0, *app);
     }
-    const qint64 pid = window && *window != 0 ? ProcessOfWindow(&ewmh_, serverNamesProcesses_, *window) : 0;
-    Report(pid, *app);
+    // After the report, so whoever reads it knows the watcher has acted on it.
+    DebugOut("gamescope: focused app " + std::to_string(*app) + "\n");
 }
 
 }  // namespace kestrava
