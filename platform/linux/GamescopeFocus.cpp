@@ -83,7 +83,12 @@ void GamescopeFocus::Refresh() {
     if (*app == kSteamOwnInterfaceAppId) {
         Report(0, 0);
     } else {
-        Report(window && *window != 0 ? ProcessOfWindow(&ewmh_, serverNamesProcesses_, *window) : 0, *app);
+        const xcb_window_t focused = window.value_or(XCB_NONE);
+        if (focused != lastWindow_) {
+            lastPid_ = focused != XCB_NONE ? ProcessOfWindow(&ewmh_, serverNamesProcesses_, focused) : 0;
+            lastWindow_ = focused;
+        }
+        Report(lastPid_, *app);
     }
     // After the report, so whoever reads it knows the watcher has acted on it.
     DebugOut("gamescope: focused app " + std::to_string(*app) + "\n");

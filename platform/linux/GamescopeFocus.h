@@ -35,6 +35,11 @@ class GamescopeFocus final : public FocusSource {
     xcb_atom_t focusedApp_ = XCB_ATOM_NONE;
     xcb_atom_t focusedWindow_ = XCB_ATOM_NONE;
     bool serverNamesProcesses_ = false;
+    // gamescope changes the window property whenever another window takes the focus, so while it
+    // names the same window that window's process is known: a change of app alone asks the server
+    // nothing more.
+    xcb_window_t lastWindow_ = XCB_NONE;
+    qint64 lastPid_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

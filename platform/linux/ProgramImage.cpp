@@ -88,6 +88,30 @@ std::string RememberedHostPathOf(const std::string& windowsPath, const std::stri
     return lastHostPath;
 }
 
+// Steam's app id of a native program is read from its environment once per process: a game stays
+// in front for minutes, and the environment a process started with does not change.
+class RememberedSteamAppId {
+  public:
+    // process: its /proc folder.
+    std::optional<uint32_t> Of(const std::string& process, const std::string& executable) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (process != process_ || executable != executable_) return std::nullopt;
+        return appId_;
+    }
+    void Keep(const std::string& process, const std::string& executable, uint32_t appId) {
+        std::lock_guard<std::mutex> guard(lock_);
+        process_ = process;
+        executable_ = executable;
+        appId_ = appId;
+    }
+
+  private:
+    std::mutex lock_;
+    std::string process_;
+    std::string executable_;
+    uint32_t appId_ = 0;
+};
+
 }  // namespace
 
 ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
@@ -97,11 +121,22 @@ ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
     image.executable = LinkTarget(folder + "exe");
     if (image.executable.empty()) return image;
     // Steam names every game it starts, native or Proton, whatever program runs it (a launcher).
+    static RememberedSteamAppId remembered;
+    const bool wine = IsWineLoader(image.executable);
+    if (!wine) {
+        if (const std::optional<uint32_t> appId = remembered.Of(folder, image.executable)) {
+            image.steamAppId = *appId;
+            return image;
+        }
+    }
     bool complete = false;
     const std::optional<std::string> environment =
         ReadBounded(folder + "environ", kEnvironmentReadLimit, &complete);
     if (environment) image.steamAppId = SteamAppIdOfEnvironment(*environment);
-    if (!IsWineLoader(image.executable)) return image;
+    if (!wine) {
+        if (environment) remembered.Keep(folder, image.executable, image.steamAppId);
+        return image;
+    }
 
     bool commandLineComplete = false;
     const std::optional<std::string> commandLine =
