@@ -58,7 +58,7 @@ const char* ForegroundBackendName(ForegroundBackend backend) {
         case ForegroundBackend::GnomeShell:
             return "GNOME Shell extension";
         case ForegroundBackend::Gamescope:
-            return "gamescope";
+            return "gamescope focus property";
         case ForegroundBackend::X11:
             break;
     }

@@ -189,6 +189,8 @@ TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
         {B::GnomeShell, false, ":0", "wayland-0", {""}, Verdict::Problem,
          "gnome-extensions enable kestrava-foreground@kestrava.org"},
         {B::GnomeShell, false, "", "wayland-0", {""}, Verdict::Problem, "no X display"},
+        {B::Gamescope, true, ":1", "gamescope-0", {"race"}, Verdict::Ok, "gamescope focus property (now: race)"},
+        {B::Gamescope, false, ":1", "gamescope-0", {""}, Verdict::Problem, "inside the gamescope session"},
         // The window is known but not its program: the cause is named, not the window manager.
         {B::X11, true, ":0", "", {"", true, 0}, Verdict::Note, "_NET_WM_PID"},
         {B::X11, true, ":0", "", {"", true, 4242}, Verdict::Note, "process 4242"},
