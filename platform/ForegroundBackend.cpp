@@ -33,6 +33,8 @@ SessionSignals SessionSignalsFromEnvironment() {
 }
 
 ForegroundBackend ChooseForegroundBackend(const SessionSignals& session) {
+    // gamescope runs its games on its own X display, whatever session type it reports.
+    if (DesktopListHas(session.currentDesktop, "gamescope")) return ForegroundBackend::Gamescope;
     // A session started from a TTY often lacks XDG_SESSION_TYPE; a Wayland display says enough.
     const bool wayland = Lower(session.sessionType) == "wayland" ||
                          (session.sessionType.empty() && !session.waylandDisplay.empty());
@@ -55,6 +57,8 @@ const char* ForegroundBackendName(ForegroundBackend backend) {
             return "KWin script";
         case ForegroundBackend::GnomeShell:
             return "GNOME Shell extension";
+        case ForegroundBackend::Gamescope:
+            return "gamescope focus property";
         case ForegroundBackend::X11:
             break;
     }

@@ -5,7 +5,7 @@
 
 namespace kestrava {
 
-enum class ForegroundBackend { X11, Sway, Hyprland, KWin, GnomeShell };
+enum class ForegroundBackend { X11, Sway, Hyprland, KWin, GnomeShell, Gamescope };
 
 // What the session says about itself; each field is the variable's value, empty when unset.
 struct SessionSignals {
@@ -18,7 +18,8 @@ struct SessionSignals {
 
 SessionSignals SessionSignalsFromEnvironment();
 
-// X11 (EWMH) outside Wayland, and on Wayland desktops without an interface we know.
+// gamescope where the session says so; X11 (EWMH) outside Wayland, and on Wayland desktops without
+// an interface we know.
 ForegroundBackend ChooseForegroundBackend(const SessionSignals& session);
 
 const char* ForegroundBackendName(ForegroundBackend backend);

@@ -14,12 +14,16 @@ struct ForegroundProgramInfo {
     // the file that path names here, each empty when it cannot be told.
     QString windowsPath;
     QString hostPath;
+    // The Steam game in front, 0 when none is known: from the window's STEAM_GAME, gamescope's
+    // focused app, or the app id Steam put in the process's environment.
+    quint32 steamAppId = 0;
 };
 
 // One look-up of the active X11 (EWMH) window's process: the X server names the local program
 // that made the window (X-Resource), else the window's _NET_WM_PID does. Empty when there is no
 // display or no active window; only the window when nothing names its process; no path when the
-// process's executable cannot be read (another user's).
+// process's executable cannot be read (another user's). The window's STEAM_GAME, which Steam puts
+// on its games' windows, names the game before the process's environment does.
 ForegroundProgramInfo ForegroundProgram();
 
 // What the window's process, as a compositor reported it, runs; empty for pid 0 and for a

@@ -3,6 +3,7 @@
 // Proton, that program's Windows path and the file the path names on this machine.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kestrava {
@@ -11,6 +12,7 @@ struct ProgramImage {
     std::string executable;   // links resolved by the kernel; empty when it cannot be read
     std::string windowsPath;  // "C:\\Games\\Race\\race.exe"; empty for a native program
     std::string hostPath;     // the same program as a Unix path, links resolved; empty when unknown
+    uint32_t steamAppId = 0;  // the Steam game Steam started it as (its environment), 0 for none
 };
 
 // Outside input: /proc/<pid>/cmdline and environ are read no further than this.

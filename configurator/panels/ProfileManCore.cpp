@@ -108,8 +108,10 @@ fs::path GamePickerStartFolder(const fs::path& desktop, const fs::path& home) {
 }
 
 std::vector<fs::path> GameFolders(const fs::path& home) {
-    // ~/.steam/steam is usually a link to the real Steam folder; each one is offered once.
-    const fs::path steamRoots[] = {home / ".steam" / "steam", home / ".local" / "share" / "Steam"};
+    // ~/.steam/steam is usually a link to the real Steam folder; each one is offered once. Flatpak
+    // Steam keeps its own home under ~/.var/app.
+    const fs::path steamRoots[] = {home / ".steam" / "steam", home / ".local" / "share" / "Steam",
+                                   home / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam"};
     std::vector<fs::path> candidates = {home / "Games"};
     for (const fs::path& steam : steamRoots) candidates.push_back(steam / "steamapps" / "common");
     candidates.push_back(home / ".wine" / "drive_c");

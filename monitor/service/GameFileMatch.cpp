@@ -39,7 +39,8 @@ ForegroundNames::ForegroundNames(const ForegroundPaths& paths)
     : image(QString::fromStdString(paths.image)),
       windowsPath(QString::fromStdString(paths.windowsPath)),
       hostPath(QString::fromStdString(paths.hostPath)),
-      steamPart(SteamLibraryPart(windowsPath.isEmpty() ? image : windowsPath)) {}
+      steamPart(SteamLibraryPart(windowsPath.isEmpty() ? image : windowsPath)),
+      steamAppId(paths.steamAppId) {}
 
 const GameFileTarget& GameFileTargets::Of(int profile, const char16_t (&gameFile)[kGameFileUnits],
                                           ForegroundSource& resolver) {
@@ -49,6 +50,7 @@ const GameFileTarget& GameFileTargets::Of(int profile, const char16_t (&gameFile
         entry.text.assign(text);
         entry.target.path = text.empty() ? QString() : TargetOf(text, resolver);
         entry.target.steamPart = SteamLibraryPart(entry.target.path);
+        entry.target.steamAppId = entry.target.steamPart.isEmpty() ? 0 : resolver.SteamAppIdOf(entry.target.path.toStdString());
         entry.known = true;
     }
     return entry.target;
@@ -60,6 +62,8 @@ void GameFileTargets::Forget() {
 
 bool GameFileMatches(const GameFileTarget& target, const ForegroundNames& front) {
     if (target.path.isEmpty()) return false;
+    // Steam's id names the game whatever program runs it: a launcher, Proton, or only gamescope knows.
+    if (target.steamAppId != 0 && target.steamAppId == front.steamAppId) return true;
     return SamePath(target.path, front.image) || SamePath(target.path, front.windowsPath) ||
            SamePath(target.path, front.hostPath) || SamePath(target.steamPart, front.steamPart);
 }

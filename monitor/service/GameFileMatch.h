@@ -20,15 +20,17 @@ struct ForegroundNames {
     explicit ForegroundNames(const ForegroundPaths& paths);
     QString image, windowsPath, hostPath;
     QString steamPart;  // the program's place inside a Steam library, if it is in one
+    uint32_t steamAppId = 0;
 };
 
 struct GameFileTarget {
     QString path;       // links resolved
     QString steamPart;  // its place inside a Steam library, if it is in one
+    uint32_t steamAppId = 0;  // the Steam game whose folder holds it, 0 for none
 };
 
 // What each profile's GameFile names, worked out when its text changes or after Forget(), not on
-// every tick: resolving links costs file system calls.
+// every tick: resolving links and reading Steam's manifests cost file system calls.
 class GameFileTargets {
   public:
     const GameFileTarget& Of(int profile, const char16_t (&gameFile)[kGameFileUnits],

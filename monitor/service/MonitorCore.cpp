@@ -226,7 +226,7 @@ void MonitorCore::ForegroundWatcher() {
     if (!anyGame) return;
 
     const ForegroundPaths paths = ports_.foreground.ForegroundProgramPaths();
-    if (paths.image.empty()) return;
+    if (paths.image.empty() && paths.steamAppId == 0) return;
     const ForegroundNames front(paths);
     auto isGameInFront = [&](int profile) {
         return GameFileMatches(

@@ -78,6 +78,7 @@ struct ForegroundPaths {
     std::string image;        // its executable, links resolved
     std::string windowsPath;  // a Windows program under Wine or Proton: its Windows path
     std::string hostPath;     // and the file that path names on this machine
+    uint32_t steamAppId = 0;  // the Steam game in front (gamescope may know only this), 0 for none
 };
 
 class ForegroundSource {
@@ -86,6 +87,8 @@ class ForegroundSource {
     virtual ForegroundPaths ForegroundProgramPaths() = 0;
     // A GameFile's path with its symbolic links resolved; the path itself when it names nothing.
     virtual std::string ResolveLinks(const std::string& path) = 0;
+    // The app id of the Steam game a GameFile lies in, from the Steam libraries' manifests; 0 for none.
+    virtual uint32_t SteamAppIdOf(const std::string& gameFile) = 0;
 };
 
 class Shell {

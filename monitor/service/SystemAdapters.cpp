@@ -4,7 +4,9 @@
 #include "platform/ForegroundWatch.h"
 #include "platform/SessionEvents.h"
 #include "platform/Shell.h"
+#include "platform/base/SteamLibrary.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -14,7 +16,14 @@ SystemShell::SystemShell() : watch_(std::make_unique<ForegroundWatch>(SessionSig
 SystemShell::~SystemShell() = default;
 
 ForegroundPaths PathsOf(const ForegroundProgramInfo& program) {
-    return {program.path.toStdString(), program.windowsPath.toStdString(), program.hostPath.toStdString()};
+    return {program.path.toStdString(), program.windowsPath.toStdString(), program.hostPath.toStdString(),
+            program.steamAppId};
+}
+
+uint32_t SteamAppIdOfGameFile(const std::string& gameFile) {
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home ? home : "";
+    return kestrava::SteamAppIdOfGameFile(gameFile, SteamLibraries(SteamRootsOf(homeFolder), homeFolder));
 }
 
 std::string ResolvedLinks(const std::string& path) {
@@ -28,6 +37,9 @@ ForegroundPaths SystemShell::ForegroundProgramPaths() {
 }
 std::string SystemShell::ResolveLinks(const std::string& path) {
     return ResolvedLinks(path);
+}
+uint32_t SystemShell::SteamAppIdOf(const std::string& gameFile) {
+    return SteamAppIdOfGameFile(gameFile);
 }
 void SystemShell::RemovePin(const std::string& shortcutName) {
     kestrava::RemovePin(QString::fromStdString(shortcutName));

@@ -24,6 +24,7 @@ class SystemShell final : public ForegroundSource, public Shell {
     ForegroundWatch& Watch() { return *watch_; }
     ForegroundPaths ForegroundProgramPaths() override;
     std::string ResolveLinks(const std::string& path) override;
+    uint32_t SteamAppIdOf(const std::string& gameFile) override;
     void RemovePin(const std::string& shortcutName) override;
     void StartProgram(const QString& path);
 
@@ -34,6 +35,8 @@ class SystemShell final : public ForegroundSource, public Shell {
 // The platform's view of a process as the paths the watcher compares.
 ForegroundPaths PathsOf(const ForegroundProgramInfo& program);
 std::string ResolvedLinks(const std::string& path);
+// The app id of the Steam game a GameFile lies in, looked up in the user's Steam libraries.
+uint32_t SteamAppIdOfGameFile(const std::string& gameFile);
 
 // Device arrival and removal, console connect and disconnect, and resume from sleep, as signals
 // on the window thread. A source the machine lacks (no udev, no D-Bus) stays silent.

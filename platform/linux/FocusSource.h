@@ -13,27 +13,32 @@ class FocusSource : public QObject {
     bool Answering() const { return answering_; }
     // The focused window's process, 0 when no window has the focus; meaningful while Answering().
     qint64 FocusedPid() const { return pid_; }
+    // The Steam game in front where the desktop names it (gamescope), else 0.
+    quint32 FocusedAppId() const { return appId_; }
 
   signals:
     void focusChanged();
 
   protected:
-    void Report(qint64 pid) {
-        const bool news = !answering_ || pid != pid_;
+    void Report(qint64 pid, quint32 appId = 0) {
+        const bool news = !answering_ || pid != pid_ || appId != appId_;
         answering_ = true;
         pid_ = pid;
+        appId_ = appId;
         if (news) emit focusChanged();
     }
     void Lost() {
         if (!answering_) return;
         answering_ = false;
         pid_ = 0;
+        appId_ = 0;
         emit focusChanged();
     }
 
   private:
     bool answering_ = false;
     qint64 pid_ = 0;
+    quint32 appId_ = 0;
 };
 
 }  // namespace kestrava

@@ -2,8 +2,9 @@
 
 #include "platform/ProgramImage.h"
 #include "platform/base/DebugOut.h"
+#include "platform/base/SteamLibrary.h"
+#include "platform/linux/X11Windows.h"
 
-#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -20,6 +21,7 @@ class DisplayLink {
     ~DisplayLink() { Drop(); }
 
     bool HasClientIds() const { return hasClientIds_; }
+    xcb_atom_t SteamGame() const { return steamGame_; }
 
     xcb_ewmh_connection_t* Get(int* screen) {
         const char* env = std::getenv("DISPLAY");
@@ -46,19 +48,9 @@ class DisplayLink {
         }
         display_ = display;
         complained_ = false;
-        hasClientIds_ = AsksForClientIds();
+        hasClientIds_ = ServerNamesClientProcesses(connection_);
+        steamGame_ = InternAtom(connection_, "STEAM_GAME");
         return true;
-    }
-    // X-Resource 1.2 names the process behind any local client's window.
-    bool AsksForClientIds() {
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection_, &xcb_res_id);
-        if (!extension || !extension->present) return false;
-        xcb_res_query_version_reply_t* version =
-            xcb_res_query_version_reply(connection_, xcb_res_query_version(connection_, 1, 2), nullptr);
-        const bool enough = version && (version->server_major > 1 ||
-                                        (version->server_major == 1 && version->server_minor >= 2));
-        std::free(version);
-        return enough;
     }
     void Drop() {
         if (!connection_) return;
@@ -78,35 +70,8 @@ class DisplayLink {
     std::string display_;
     bool complained_ = false;
     bool hasClientIds_ = false;
+    xcb_atom_t steamGame_ = XCB_ATOM_NONE;
 };
-
-// Both questions go out together, so a window without X-Resource's answer costs no extra round trip.
-uint32_t ProcessOfWindow(xcb_ewmh_connection_t* ewmh, bool askServer, xcb_window_t window) {
-    xcb_connection_t* connection = ewmh->connection;
-    const xcb_get_property_cookie_t wmPid = xcb_ewmh_get_wm_pid(ewmh, window);
-    if (askServer) {
-        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        xcb_res_query_client_ids_reply_t* reply =
-            xcb_res_query_client_ids_reply(connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
-        uint32_t pid = 0;
-        if (reply) {
-            for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0 && pid == 0;
-                 xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(it.data) >= 1)
-                    pid = *xcb_res_client_id_value_value(it.data);
-            }
-            std::free(reply);
-        }
-        if (pid != 0) {
-            xcb_discard_reply(connection, wmPid.sequence);
-            return pid;
-        }
-    }
-    uint32_t pid = 0;
-    if (!xcb_ewmh_get_wm_pid_reply(ewmh, wmPid, &pid, nullptr)) return 0;
-    return pid;
-}
 
 }  // namespace
 
@@ -122,7 +87,11 @@ ForegroundProgramInfo ForegroundProgram() {
     if (!xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, screen), &window, nullptr) ||
         window == XCB_NONE)
         return {};
+    // Asked first, so its answer travels with the process questions' round trip.
+    const xcb_get_property_cookie_t steamGame = AskCardinal(ewmh->connection, window, link.SteamGame());
     ForegroundProgramInfo info = ForegroundProgramOf(ProcessOfWindow(ewmh, link.HasClientIds(), window));
+    const uint32_t windowApp = CardinalValue(ewmh->connection, steamGame).value_or(0);
+    if (windowApp != 0 && windowApp != kSteamOwnInterfaceAppId) info.steamAppId = windowApp;
     info.window = window;
     return info;
 }
@@ -136,6 +105,7 @@ ForegroundProgramInfo ForegroundProgramOf(qint64 pid) {
     info.baseName = info.path.mid(info.path.lastIndexOf('/') + 1);
     info.windowsPath = QString::fromLocal8Bit(image.windowsPath);
     info.hostPath = QString::fromLocal8Bit(image.hostPath);
+    info.steamAppId = image.steamAppId;
     return info;
 }
 

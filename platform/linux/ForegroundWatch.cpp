@@ -4,6 +4,7 @@
 #include "platform/base/RuntimeFolder.h"
 #include "platform/linux/FocusService.h"
 #include "platform/linux/FocusSource.h"
+#include "platform/linux/GamescopeFocus.h"
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 
@@ -31,6 +32,8 @@ std::unique_ptr<FocusSource> SourceFor(ForegroundBackend backend, const SessionS
             return std::make_unique<KWinFocus>(QDBusConnection::sessionBus(), ScriptFolder());
         case ForegroundBackend::GnomeShell:
             return std::make_unique<FocusService>(QDBusConnection::sessionBus(), kGnomeShellService);
+        case ForegroundBackend::Gamescope:
+            return std::make_unique<GamescopeFocus>(qEnvironmentVariable("DISPLAY"));
         case ForegroundBackend::X11:
             break;
     }
@@ -61,8 +64,10 @@ bool ForegroundWatch::Answering() const {
 }
 
 ForegroundProgramInfo ForegroundWatch::Current() const {
-    if (Answering()) return ForegroundProgramOf(source_->FocusedPid());
-    return ForegroundProgram();
+    if (!Answering()) return ForegroundProgram();
+    ForegroundProgramInfo info = ForegroundProgramOf(source_->FocusedPid());
+    if (source_->FocusedAppId() != 0) info.steamAppId = source_->FocusedAppId();
+    return info;
 }
 
 namespace {
@@ -85,7 +90,8 @@ ForegroundProbe ProbeForeground(const SessionSignals& session, int waitMs) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     switch (probe.backend) {
         case ForegroundBackend::Sway:
-        case ForegroundBackend::Hyprland: {
+        case ForegroundBackend::Hyprland:
+        case ForegroundBackend::Gamescope: {
             ForegroundWatch watch(session);
             QElapsedTimer clock;
             clock.start();

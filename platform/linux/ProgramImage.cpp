@@ -1,5 +1,6 @@
 #include "platform/ProgramImage.h"
 
+#include "platform/base/SteamLibrary.h"
 #include "platform/base/WineProgram.h"
 
 #include <fcntl.h>
@@ -87,6 +88,30 @@ std::string RememberedHostPathOf(const std::string& windowsPath, const std::stri
     return lastHostPath;
 }
 
+// Steam's app id of a native program is read from its environment once per process: a game stays
+// in front for minutes, and the environment a process started with does not change.
+class RememberedSteamAppId {
+  public:
+    // process: its /proc folder.
+    std::optional<uint32_t> Of(const std::string& process, const std::string& executable) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (process != process_ || executable != executable_) return std::nullopt;
+        return appId_;
+    }
+    void Keep(const std::string& process, const std::string& executable, uint32_t appId) {
+        std::lock_guard<std::mutex> guard(lock_);
+        process_ = process;
+        executable_ = executable;
+        appId_ = appId;
+    }
+
+  private:
+    std::mutex lock_;
+    std::string process_;
+    std::string executable_;
+    uint32_t appId_ = 0;
+};
+
 }  // namespace
 
 ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
@@ -94,18 +119,31 @@ ProgramImage ReadProgramImage(const std::string& procRoot, long long pid) {
     if (pid <= 0) return image;
     const std::string folder = procRoot + "/" + std::to_string(pid) + "/";
     image.executable = LinkTarget(folder + "exe");
-    if (image.executable.empty() || !IsWineLoader(image.executable)) return image;
-
+    if (image.executable.empty()) return image;
+    // Steam names every game it starts, native or Proton, whatever program runs it (a launcher).
+    static RememberedSteamAppId remembered;
+    const bool wine = IsWineLoader(image.executable);
+    if (!wine) {
+        if (const std::optional<uint32_t> appId = remembered.Of(folder, image.executable)) {
+            image.steamAppId = *appId;
+            return image;
+        }
+    }
     bool complete = false;
-    const std::optional<std::string> commandLine =
-        ReadBounded(folder + "cmdline", kCommandLineReadLimit, &complete);
-    if (!commandLine) return image;
-    image.windowsPath = WindowsProgramOf(*commandLine);
-    if (image.windowsPath.empty()) return image;
-
     const std::optional<std::string> environment =
         ReadBounded(folder + "environ", kEnvironmentReadLimit, &complete);
-    if (!environment) return image;
+    if (environment) image.steamAppId = SteamAppIdOfEnvironment(*environment);
+    if (!wine) {
+        if (environment) remembered.Keep(folder, image.executable, image.steamAppId);
+        return image;
+    }
+
+    bool commandLineComplete = false;
+    const std::optional<std::string> commandLine =
+        ReadBounded(folder + "cmdline", kCommandLineReadLimit, &commandLineComplete);
+    if (!commandLine) return image;
+    image.windowsPath = WindowsProgramOf(*commandLine);
+    if (image.windowsPath.empty() || !environment) return image;
     const char* ownHome = std::getenv("HOME");
     const std::optional<std::string> prefix = WinePrefixOf(*environment, complete, ownHome ? ownHome : "");
     if (prefix) image.hostPath = RememberedHostPathOf(image.windowsPath, *prefix);

@@ -166,5 +166,19 @@ TEST_F(ForegroundUnderXvfbTest, TheServerNamesTheWindowsMaker) {
     }
 }
 
+// Steam marks its games' windows with STEAM_GAME; Steam's own interface (769) is no game.
+TEST_F(ForegroundUnderXvfbTest, SteamGameOfTheWindowNamesTheApp) {
+    const xcb_atom_t steamGame = Atom("STEAM_GAME");
+    for (const auto& [marked, expected] : {std::pair<uint32_t, quint32>{4242, 4242}, {769, 0}, {0, 0}}) {
+        const xcb_window_t window = MapWindowOf(static_cast<uint32_t>(getpid()));
+        if (marked != 0)
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, steamGame, XCB_ATOM_CARDINAL, 32, 1,
+                                &marked);
+        xcb_flush(connection_);
+        ASSERT_TRUE(test::WaitFor([&] { return ForegroundProgram().window == window; })) << marked;
+        EXPECT_EQ(ForegroundProgram().steamAppId, expected) << marked;
+    }
+}
+
 }  // namespace
 }  // namespace kestrava

@@ -1,5 +1,7 @@
 #include "platform/ForegroundWatch.h"
 
+#include "platform/base/SteamLibrary.h"
+#include "platform/linux/GamescopeFocus.h"
 #include "platform/linux/HyprlandFocus.h"
 #include "platform/linux/SwayFocus.h"
 #include "platform/linux/UnixStream.h"
@@ -46,6 +48,10 @@ TEST(ForegroundBackendChoice, FollowsTheSession) {
         {{"wayland", "wayland-0", "GNOME-Classic:GNOME", "", ""}, ForegroundBackend::GnomeShell},
         {{"wayland", "wayland-0", "GNOMEish", "", ""}, ForegroundBackend::X11},
         {{"wayland", "wayland-0", "river", "", ""}, ForegroundBackend::X11},
+        {{"x11", "", "gamescope", "", ""}, ForegroundBackend::Gamescope},
+        {{"wayland", "gamescope-0", "gamescope", "", ""}, ForegroundBackend::Gamescope},
+        {{"wayland", "wayland-1", "KDE:gamescope", "", ""}, ForegroundBackend::Gamescope},
+        {{"x11", "", "gamescopey", "", ""}, ForegroundBackend::X11},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChooseForegroundBackend(c.session), c.expected)
@@ -296,6 +302,113 @@ TEST(SwayHeadless, FollowsTheFocusBetweenNativeWaylandWindows) {
     const int afterLoss = changes;
     test::WaitFor([] { return false; }, 1500);
     EXPECT_EQ(changes, afterLoss);
+}
+
+}  // namespace
+}  // namespace kestrava
+
+namespace kestrava {
+namespace {
+
+// gamescope's X display stood in for by Xvfb: the test sets the root properties gamescope sets.
+class GamescopeStandIn : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::App();
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "320x200x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(test::WaitFor([&] { return server_.canReadLine(); }));
+        display_ = ":" + QString::fromUtf8(server_.readLine()).trimmed();
+        connection_ = xcb_connect(display_.toUtf8().constData(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(connection_));
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    void TearDown() override {
+        watch_.reset();
+        if (connection_) xcb_disconnect(connection_);
+        server_.kill();
+        server_.waitForFinished();
+    }
+    xcb_atom_t Atom(const char* name) {
+        auto* reply = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply->atom;
+        free(reply);
+        return atom;
+    }
+    void SetRoot(const char* property, uint32_t value) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, Atom(property), XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+        xcb_flush(connection_);
+    }
+    // A window of this test process, as a game's would be.
+    xcb_window_t OwnWindow() {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_flush(connection_);
+        return window;
+    }
+    void Watch() {
+        watch_ = std::make_unique<ForegroundWatch>(ForegroundBackend::Gamescope,
+                                                   std::make_unique<GamescopeFocus>(display_));
+        QObject::connect(watch_.get(), &ForegroundWatch::changed, [this] { ++changes_; });
+    }
+
+    QProcess server_;
+    QString display_;
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    std::unique_ptr<ForegroundWatch> watch_;
+    int changes_ = 0;
+};
+
+TEST_F(GamescopeStandIn, FollowsTheFocusedAppOneAnswerPerChange) {
+    Watch();
+    EXPECT_FALSE(watch_->Answering());  // no gamescope property yet: X11 answers
+    SetRoot("GAMESCOPE_FOCUSED_APP", 4242);
+    ASSERT_TRUE(test::WaitFor([&] { return watch_->Answering(); }));
+    EXPECT_EQ(watch_->Current().steamAppId, 4242u);
+    EXPECT_EQ(changes_, 1);
+
+    // The same app again, then another: only the change is told.
+    SetRoot("GAMESCOPE_FOCUSED_APP", 4242);
+    SetRoot("GAMESCOPE_FOCUSED_APP", 620);
+    ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().steamAppId == 620; }));
+    EXPECT_EQ(changes_, 2);
+
+    // The game's window names its process, so a game bound by its program matches too.
+    const xcb_window_t window = OwnWindow();
+    SetRoot("GAMESCOPE_FOCUSED_WINDOW", window);
+    ASSERT_TRUE(test::WaitFor([&] { return watch_->Current().pid == getpid(); }));
+    EXPECT_EQ(watch_->Current().steamAppId, 620u);
+    EXPECT_EQ(changes_, 3);
+
+    // Steam's own interface is no game, whatever window it shows.
+    SetRoot("GAMESCOPE_FOCUSED_APP", kSteamOwnInterfaceAppId);
+    ASSERT_TRUE(test::WaitFor([&] { return changes_ == 4; }));
+    EXPECT_TRUE(watch_->Answering());
+    EXPECT_EQ(watch_->Current().steamAppId, 0u);
+    EXPECT_EQ(watch_->Current().pid, 0);
+}
+
+TEST_F(GamescopeStandIn, PropertiesSetBeforeTheMonitorStartedAreTaken) {
+    SetRoot("GAMESCOPE_FOCUSED_APP", 4242);
+    Watch();
+    EXPECT_TRUE(watch_->Answering());
+    EXPECT_EQ(watch_->Current().steamAppId, 4242u);
+}
+
+TEST_F(GamescopeStandIn, DisplayGoneMeansNoAnswer) {
+    SetRoot("GAMESCOPE_FOCUSED_APP", 4242);
+    Watch();
+    ASSERT_TRUE(watch_->Answering());
+    server_.kill();
+    server_.waitForFinished();
+    ASSERT_TRUE(test::WaitFor([&] { return !watch_->Answering(); }));
+    EXPECT_EQ(changes_, 1);
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include "tools/doctor/DoctorChecks.h"
 
 #include "platform/base/FreshFile.h"
+#include "platform/base/SteamLibrary.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsFiles.h"
+#include "settings/SettingsJson.h"
+#include "settings/SettingsRecord.h"
 
 #include <algorithm>
 #include <cctype>
@@ -254,6 +259,9 @@ std::string DesktopFix(ForegroundBackend backend) {
         case ForegroundBackend::GnomeShell:
             return "Turn on the Kestrava game detection extension: gnome-extensions enable "
                    "kestrava-foreground@kestrava.org (log out and in first if it was just installed).";
+        case ForegroundBackend::Gamescope:
+            return "Run the monitor and kestrava-doctor inside the gamescope session (DISPLAY must name "
+                   "gamescope's own X display).";
         case ForegroundBackend::X11:
             break;
     }
@@ -282,6 +290,47 @@ Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, con
                " does not answer and there is no X display: profiles cannot follow "
                "the game in front.";
     return {"Game detection", Verdict::Problem, text, DesktopFix(backend)};
+}
+
+std::vector<BoundGame> BoundGames(const std::string& settingsFolder, const std::string& home) {
+    const std::vector<std::string> libraries = SteamLibraries(SteamRootsOf(home), home);
+    const std::string folder = settingsFolder.ends_with('/') ? settingsFolder : settingsFolder + "/";
+    std::vector<BoundGame> games;
+    for (int profile = 0; profile < kProfileCount; ++profile) {
+        alignas(8) ProfileBlock block{};
+        ReadProfileFile(block, ProfileFilePath(folder, profile));
+        const std::string gameFile = Utf16ToUtf8(FieldText(block.GameFile, kGameFileUnits));
+        if (gameFile.empty()) continue;
+        games.push_back({profile, gameFile, SteamGamePlaceOf(gameFile).has_value(),
+                         SteamAppIdOfGameFile(gameFile, libraries)});
+    }
+    return games;
+}
+
+Finding CheckSteamGames(ForegroundBackend backend, const std::vector<BoundGame>& games) {
+    Finding finding{"Steam games", Verdict::Ok, {}, {}};
+    finding.text = backend == ForegroundBackend::Gamescope
+                       ? "The game in front is told by gamescope's focused Steam app and window"
+                       : std::string("The game in front is told by the window system (") +
+                             ForegroundBackendName(backend) + ")";
+    finding.text += ", and by the Steam app id Steam gives every game it starts.";
+    if (games.empty()) finding.text += " No profile names a game.";
+    for (const BoundGame& game : games) {
+        const std::string name = game.gameFile.substr(game.gameFile.find_last_of("/\\") + 1);
+        finding.text += " Profile " + std::to_string(game.profile + 1) + ": " + name;
+        if (game.steamAppId != 0) {
+            finding.text += " is Steam app " + std::to_string(game.steamAppId) + ".";
+        } else if (game.inSteamLibrary) {
+            finding.text += " lies in a Steam library, but no appmanifest there names its folder, so it "
+                            "matches only while its own program is in front.";
+            finding.verdict = Verdict::Note;
+            finding.fix = "Keep Steam's library as Steam left it (steamapps/appmanifest_<id>.acf names each "
+                          "game's folder), or bind the program the game really runs.";
+        } else {
+            finding.text += " is matched by its program.";
+        }
+    }
+    return finding;
 }
 
 Finding CheckKeyCapture(const std::string& qtPlatform, const std::string& waylandDisplay) {

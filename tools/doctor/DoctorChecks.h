@@ -5,6 +5,7 @@
 
 #include "platform/ForegroundBackend.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -54,6 +55,21 @@ struct FrontProgram {
 // display, waylandDisplay: $DISPLAY and $WAYLAND_DISPLAY.
 Finding CheckForegroundWatcher(ForegroundBackend backend, bool desktopReady, const std::string& display,
                                const std::string& waylandDisplay, const FrontProgram& front);
+
+// A profile's game as the monitor matches it.
+struct BoundGame {
+    int profile = 0;  // 0..3
+    std::string gameFile;
+    bool inSteamLibrary = false;
+    uint32_t steamAppId = 0;  // what its library's manifest says, 0 for none
+};
+// The games the profile files in settingsFolder name, with their app ids from the Steam libraries
+// of home (Flatpak Steam's included). Reads only; missing files name no game.
+std::vector<BoundGame> BoundGames(const std::string& settingsFolder, const std::string& home);
+
+// Which sources tell the game in front (gamescope, Steam's app ids, the window system), and each
+// profile's game with its app id.
+Finding CheckSteamGames(ForegroundBackend backend, const std::vector<BoundGame>& games);
 
 // qtPlatform: the window system the programs run on ("xcb", "wayland", ...); waylandDisplay:
 // $WAYLAND_DISPLAY. Whether choosing a key takes the whole keyboard or only the focused dialog's.

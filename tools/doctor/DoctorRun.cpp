@@ -93,6 +93,10 @@ std::vector<Finding> RunDoctor(const DoctorOptions& options) {
                                               Env("WAYLAND_DISPLAY"),
                                               FrontProgram{foreground.front.baseName.toStdString(),
                                                            foreground.front.window != 0, foreground.front.pid}));
+    const char* home = std::getenv("HOME");
+    findings.push_back(CheckSteamGames(
+        foreground.backend,
+        BoundGames(options.settingsFolder.empty() ? GetSettingsFolder() : options.settingsFolder, home ? home : "")));
     findings.push_back(
         CheckKeyCapture(QGuiApplication::platformName().toStdString(), Env("WAYLAND_DISPLAY")));
     findings.push_back(

@@ -211,6 +211,16 @@ TEST_F(GameFolderHome, EveryKindOfGameFolderInOrder) {
                          }));
 }
 
+TEST_F(GameFolderHome, FlatpakSteamsLibraryAndPrefixesBesideTheNativeOnes) {
+    const std::string flatpak = ".var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/";
+    Make(".local/share/Steam/steamapps/common");
+    Make(flatpak + "common");
+    Make(flatpak + "compatdata/1245620/pfx/drive_c");
+    Make(flatpak + "compatdata/228980");  // no prefix made yet
+    EXPECT_EQ(Offered(), (std::vector<fs::path>{At(".local/share/Steam/steamapps/common"), At(flatpak + "common"),
+                                                At(flatpak + "compatdata/1245620/pfx/drive_c")}));
+}
+
 TEST_F(GameFolderHome, SteamReachedThroughItsLinkIsOfferedOnce) {
     const fs::path real = Make(".local/share/Steam");
     Make(".local/share/Steam/steamapps/common");

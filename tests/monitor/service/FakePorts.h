@@ -147,12 +147,20 @@ struct FakeTray : TrayIcon {
 
 struct FakeForeground : ForegroundSource {
     std::string path, windowsPath, hostPath;
+    uint32_t steamAppId = 0;
     std::map<std::string, std::string> links;  // a GameFile and the file it leads to
+    std::map<std::string, uint32_t> steamAppIds;  // a GameFile and the app id its manifest gives
     int lookups = 0;
-    std::vector<std::string> resolved;  // every path given to ResolveLinks
+    std::vector<std::string> resolved;       // every path given to ResolveLinks
+    std::vector<std::string> steamLookedUp;  // every path given to SteamAppIdOf
     ForegroundPaths ForegroundProgramPaths() override {
         ++lookups;
-        return {path, windowsPath, hostPath};
+        return {path, windowsPath, hostPath, steamAppId};
+    }
+    uint32_t SteamAppIdOf(const std::string& gameFile) override {
+        steamLookedUp.push_back(gameFile);
+        auto id = steamAppIds.find(gameFile);
+        return id == steamAppIds.end() ? 0 : id->second;
     }
     std::string ResolveLinks(const std::string& gameFile) override {
         resolved.push_back(gameFile);

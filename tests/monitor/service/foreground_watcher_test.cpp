@@ -64,12 +64,20 @@ ForegroundPaths Native(const std::string& image) {
 
 class GameFileMatching : public ::testing::TestWithParam<MatchCase> {};
 
+// What the Steam libraries' manifests say of the GameFiles below.
+const std::map<std::string, uint32_t> kSteamManifests{
+    {"/home/u/.local/share/Steam/steamapps/common/Race/bin/race", 4242},
+    {"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\Race.exe", 4242},
+    {"/home/u/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Kart/kart", 30}};
+
 TEST_P(GameFileMatching, WholePathIgnoringLetterCase) {
     Watcher w;
     w.Bind(3, GetParam().gameFile);
+    w.foreground.steamAppIds = kSteamManifests;
     w.foreground.path = GetParam().front.image;
     w.foreground.windowsPath = GetParam().front.windowsPath;
     w.foreground.hostPath = GetParam().front.hostPath;
+    w.foreground.steamAppId = GetParam().front.steamAppId;
     w.Tick();
     EXPECT_EQ(w.core.Settings().CurrentProfile, GetParam().switches ? 3 : 0);
 }
@@ -130,6 +138,46 @@ INSTANTIATE_TEST_SUITE_P(
                   Native("/mnt/games/SteamLibrary/steamapps/common/Nebula/nebula"), true},
         MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Nebula/nebula",
                   Native("/mnt/games/steamapps/commonplace/Nebula/nebula"), false}));
+
+// A game Steam started carries its app id, whatever program shows the window.
+ForegroundPaths SteamGame(const std::string& image, uint32_t appId) {
+    return {image, "", "", appId};
+}
+const char kLauncher[] = "/home/u/.local/share/Steam/steamapps/common/Race/launcher";
+
+INSTANTIATE_TEST_SUITE_P(
+    SteamAppId, GameFileMatching,
+    ::testing::Values(
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Race/bin/race", SteamGame(kLauncher, 4242), true},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Race/bin/race", SteamGame(kLauncher, 4243), false},
+        // gamescope names only the app.
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Race/bin/race", SteamGame("", 4242), true},
+        MatchCase{u"C:\\Program Files (x86)\\Steam\\steamapps\\common\\Race\\Race.exe",
+                  ForegroundPaths{"/opt/proton/bin/wine64-preloader", "Z:\\opt\\Race\\RaceGame.exe", "", 4242}, true},
+        MatchCase{u"/home/u/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps/common/Kart/kart",
+                  SteamGame("/home/u/.local/share/Steam/steamapps/common/Kart/kart-launcher", 30), true},
+        // Without a manifest a folder has no id, and no id is never a match.
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Golf/golf", SteamGame(kLauncher, 0), false},
+        MatchCase{u"/home/u/.local/share/Steam/steamapps/common/Golf/golf", SteamGame("", 0), false},
+        MatchCase{u"/usr/games/race", SteamGame("/usr/bin/steam-runtime-launcher", 4242), false}));
+
+TEST(ForegroundWatcher, SteamManifestsAreReadWhenTheSettingsAreNotOnEveryTick) {
+    Watcher w;
+    w.foreground.steamAppIds = kSteamManifests;
+    w.foreground.steamAppId = 4242;
+    SetGameFile(w.settings.stored.Profiles[1], u"/home/u/.local/share/Steam/steamapps/common/Race/bin/race");
+    SetGameFile(w.settings.stored.Profiles[2], u"/usr/games/chess");  // outside Steam: nothing to read
+    w.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
+    for (int i = 0; i < 5; ++i) {
+        w.core.Settings().CurrentProfile = 0;
+        w.Tick();
+        EXPECT_EQ(w.core.Settings().CurrentProfile, 1);
+    }
+    EXPECT_EQ(w.foreground.steamLookedUp.size(), 1u);
+    w.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);  // a game may have been installed since
+    w.Tick();
+    EXPECT_EQ(w.foreground.steamLookedUp.size(), 2u);
+}
 
 TEST(ForegroundWatcher, GameBoundThroughALinkMatchesAndTheLinkIsResolvedOnlyWhenItMayHaveChanged) {
     Watcher w;

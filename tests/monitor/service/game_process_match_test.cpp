@@ -4,6 +4,7 @@
 
 #include "FakePorts.h"
 #include "monitor/service/SystemAdapters.h"
+#include "platform/base/SteamLibrary.h"
 #include "tests/support/PrivateFolder.h"
 #include "tests/support/RunningProgram.h"
 
@@ -25,6 +26,9 @@ struct ProcessInFront : ForegroundSource {
     pid_t pid = 0;
     ForegroundPaths ForegroundProgramPaths() override { return PathsOf(ForegroundProgramOf(pid)); }
     std::string ResolveLinks(const std::string& path) override { return ResolvedLinks(path); }
+    uint32_t SteamAppIdOf(const std::string& gameFile) override {
+        return kestrava::SteamAppIdOfGameFile(gameFile, {});  // the GameFile's own library only
+    }
 };
 
 // The monitor's core with the keyboard attached, profile 0 active and profile 2 bound to the game.
@@ -139,6 +143,27 @@ TEST_F(GameProcesses, WindowsProgramInTheCompatDataPrefix) {
     ASSERT_GT(race.Pid(), 0);
     Monitor monitor(At("compat/620/pfx/drive_c/Games/Race/race.exe"));
     EXPECT_TRUE(monitor.SwitchesFor(race.Pid()));
+}
+
+// Steam starts a game's launcher, which shows the window; the profile names the game's own
+// program. Steam's app id in the environment ties them, for a game in Flatpak Steam's library too.
+TEST_F(GameProcesses, LauncherSteamStartedMatchesTheGameOfItsAppId) {
+    for (const std::string steam : {"Steam", ".var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
+        const std::string library = steam + "/steamapps";
+        fs::create_directories(At(library + "/common/Race/bin"));
+        std::ofstream(At(library + "/common/Race/bin/race")) << "ELF";
+        std::ofstream(At(library + "/appmanifest_4242.acf")) << "\"AppState\"\n{\n\t\"appid\"\t\"4242\"\n"
+                                                                 "\t\"installdir\"\t\"Race\"\n}\n";
+        Copy(kSleep, library + "/common/Race/launcher");
+        RunningProgram launcher(At(library + "/common/Race/launcher"), {"launcher", "60"},
+                                {"SteamAppId=4242", "SteamGameId=4242"});
+        RunningProgram other(At(library + "/common/Race/launcher"), {"launcher", "60"}, {"SteamAppId=4243"});
+        ASSERT_GT(launcher.Pid(), 0);
+        ASSERT_GT(other.Pid(), 0);
+        Monitor monitor(At(library + "/common/Race/bin/race"));
+        EXPECT_FALSE(monitor.SwitchesFor(other.Pid())) << steam;
+        EXPECT_TRUE(monitor.SwitchesFor(launcher.Pid())) << steam;
+    }
 }
 
 TEST_F(GameProcesses, ProgramStartedThroughALinkMatchesBothNames) {

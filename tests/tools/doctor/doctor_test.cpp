@@ -189,6 +189,8 @@ TEST(ForegroundCheck, NamesTheBackendAndTheFixWhenItDoesNotAnswer) {
         {B::GnomeShell, false, ":0", "wayland-0", {""}, Verdict::Problem,
          "gnome-extensions enable kestrava-foreground@kestrava.org"},
         {B::GnomeShell, false, "", "wayland-0", {""}, Verdict::Problem, "no X display"},
+        {B::Gamescope, true, ":1", "gamescope-0", {"race"}, Verdict::Ok, "gamescope focus property (now: race)"},
+        {B::Gamescope, false, ":1", "gamescope-0", {""}, Verdict::Problem, "inside the gamescope session"},
         // The window is known but not its program: the cause is named, not the window manager.
         {B::X11, true, ":0", "", {"", true, 0}, Verdict::Note, "_NET_WM_PID"},
         {B::X11, true, ":0", "", {"", true, 4242}, Verdict::Note, "process 4242"},
@@ -423,6 +425,64 @@ TEST_F(DoctorProgram, NodeOnlyRootMayOpenIsAProblemForAnotherUser) {
     EXPECT_TRUE(output.contains("[problem] Keyboard: A Kestrava keyboard is attached, but you may not open " +
                                 QString::fromStdString(Dev()) + "/hidraw3"))
         << output.toStdString();
+}
+
+}  // namespace
+}  // namespace kestrava::doctor
+
+namespace kestrava::doctor {
+namespace {
+
+TEST(SteamGamesCheck, NamesTheSourcesAndEachGamesAppId) {
+    using B = ForegroundBackend;
+    const BoundGame race{1, "/home/u/.local/share/Steam/steamapps/common/Race/race", true, 4242};
+    const BoundGame unknown{2, "C:\\Steam\\steamapps\\common\\Golf\\golf.exe", true, 0};
+    const BoundGame native{3, "/usr/games/chess", false, 0};
+    struct Case {
+        B backend;
+        std::vector<BoundGame> games;
+        Verdict verdict;
+        std::vector<const char*> mentions;
+    };
+    const Case cases[] = {
+        {B::Gamescope, {race}, Verdict::Ok, {"gamescope's focused Steam app", "Profile 2: race is Steam app 4242."}},
+        {B::X11, {race, native}, Verdict::Ok, {"(X11 EWMH)", "Steam app id", "Profile 4: chess is matched by its program."}},
+        {B::Sway, {}, Verdict::Ok, {"sway IPC", "No profile names a game."}},
+        {B::X11, {unknown, race}, Verdict::Note, {"Profile 3: golf.exe lies in a Steam library", "Profile 2: race is Steam app 4242."}},
+    };
+    for (const Case& c : cases) {
+        const Finding finding = CheckSteamGames(c.backend, c.games);
+        EXPECT_EQ(finding.verdict, c.verdict) << finding.text;
+        for (const char* text : c.mentions) EXPECT_NE(finding.text.find(text), std::string::npos) << text << " in " << finding.text;
+        EXPECT_EQ(finding.fix.empty(), c.verdict == Verdict::Ok) << finding.fix;
+    }
+}
+
+// The profile files as the programs wrote them, and a Steam library in the home.
+TEST(SteamGamesCheck, ReadsTheProfilesGamesAndTheirManifests) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const std::string home = root.path().toStdString() + "/home", settings = root.path().toStdString() + "/Kestrava";
+    const std::string library = home + "/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps";
+    std::filesystem::create_directories(library + "/common/Race");
+    std::ofstream(library + "/appmanifest_4242.acf") << "\"AppState\" { \"installdir\" \"Race\" }";
+    std::filesystem::create_directories(settings + "/config");
+    auto bind = [&](int profile, const std::string& gameFile) {
+        std::ofstream(settings + "/config/Default" + std::to_string(profile) + ".gkp")
+            << "[Setting]\r\nGameFile=" << gameFile << "\r\n";
+    };
+    bind(0, library + "/common/Race/race");
+    bind(2, "/usr/games/chess");
+    bind(3, "");
+    const std::vector<BoundGame> games = BoundGames(settings, home);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[0].profile, 0);
+    EXPECT_EQ(games[0].steamAppId, 4242u);
+    EXPECT_TRUE(games[0].inSteamLibrary);
+    EXPECT_EQ(games[1].profile, 2);
+    EXPECT_EQ(games[1].gameFile, "/usr/games/chess");
+    EXPECT_EQ(games[1].steamAppId, 0u);
+    EXPECT_FALSE(games[1].inSteamLibrary);
 }
 
 }  // namespace
