@@ -111,6 +111,7 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
 
     waiting_ = new CDlgWaitting(this);
     waitLimit_.setSingleShot(true);
+    waitLimit_.setTimerType(Qt::PreciseTimer);  // a limit is not ended early
     connect(&waitLimit_, &QTimer::timeout, this, [this] { core_->OnWaitLimit(); });
     connect(endpoint_, &Endpoint::messageReceived, this, &CVarnelDlg::HandleMessage);
 }
@@ -308,6 +309,10 @@ void CVarnelDlg::EndWaitingDialog() {
     StopWaitLimit();
     if (waiting_->isVisible()) waiting_->accept();
     ReleaseMouseCapture();
+}
+
+void CVarnelDlg::ShowApplyProgress(int percent) {
+    if (waiting_->isVisible()) waiting_->SetProgress(percent);
 }
 
 void CVarnelDlg::StartWaitLimit(int milliseconds) {
