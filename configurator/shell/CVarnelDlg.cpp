@@ -303,6 +303,7 @@ void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam
 void CVarnelDlg::RunWaitingDialog(int mode) {
     waiting_->SetApplyMode(mode);
     waiting_->exec();
+    DebugOut("\nwaiting dialog ended\n");
 }
 
 void CVarnelDlg::EndWaitingDialog() {
