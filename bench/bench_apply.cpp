@@ -3,17 +3,18 @@
 // - request to finished: the monitor asked (as the configurator asks, its files saved) until its
 //   "finished" arrives;
 // - click to dialog gone: the Apply button clicked through XTEST (xdotool's start included) until
-//   the waiting dialog is unmapped, on a private X display without a window manager.
+//   the configurator says its waiting dialog has ended, on a private X display under openbox.
 // Each iteration's edit undoes the previous one, so every apply has exactly that much to write.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -78,9 +79,10 @@ bool SaveSettings(DesktopSession& desktop, Edit edit, int round) {
 }
 
 // A desktop with the virtual keyboard at the real pauses.
-QString StartDesktop(DesktopSession& desktop) {
+QString StartDesktop(DesktopSession& desktop,
+                     DesktopSession::WindowManager wm = DesktopSession::WindowManager::None) {
     desktop.Environment().remove("KESTRAVA_SIM_PAUSE_DIVISOR");
-    const QString why = desktop.Start(DesktopSession::WindowManager::None);
+    const QString why = desktop.Start(wm);
     if (!why.isEmpty()) return why;
     if (!desktop.StartSessionBus()) return "no session bus";
     if (!desktop.StartKeyboard()) return "the virtual keyboard did not start";
@@ -138,62 +140,43 @@ void BM_RequestToFinished(benchmark::State& state, Edit edit) {
     }
 }
 
-std::string WindowName(xcb_connection_t* connection, xcb_window_t window) {
-    const auto cookie =
-        xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64);
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(connection, cookie, nullptr), &std::free);
-    if (!reply) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
-// A configurator started on the files of round, Apply clicked, the milliseconds until its
-// waiting dialog is unmapped; the configurator is ended again.
+// A configurator started on the files of round, Apply clicked, the milliseconds until it says
+// its waiting dialog has ended (polled every 2 ms); the configurator is ended again.
 double ClickToDialogGone(DesktopSession& desktop, Edit edit, int round) {
     if (!SaveSettings(desktop, edit, round) || !desktop.StartConfigurator()) return -1;
-    xcb_connection_t* connection = xcb_connect(desktop.Display().toLocal8Bit().constData(), nullptr);
-    if (xcb_connection_has_error(connection)) return -1;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
-
+    const QLatin1String ended("waiting dialog ended");
+    // Away from Apply first: a pointer already there makes the click's move wait for nothing.
+    desktop.Run(QStringLiteral("xdotool"), {"mousemove", "--sync", "0", "0"});
+    const qsizetype before = desktop.ConfiguratorOutput().count(ended);  // earlier rounds' too
     QElapsedTimer clock;
     clock.start();
     double elapsed = -1;
     if (desktop.ClickOn(QStringLiteral("Kestrava"),
                         DesktopSession::SkinButtonCenter(QStringLiteral("skin_Config.ini"), 21))) {
-        xcb_window_t dialog = 0;
         while (elapsed < 0 && clock.elapsed() < 60000) {
-            std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> event(xcb_wait_for_event(connection),
-                                                                             &std::free);
-            if (!event) break;
-            const int type = event->response_type & 0x7f;
-            if (type == XCB_MAP_NOTIFY) {
-                const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
-                if (WindowName(connection, map->window) == "Waiting") dialog = map->window;
-            } else if (type == XCB_UNMAP_NOTIFY && dialog != 0) {
-                const auto* unmap = reinterpret_cast<const xcb_unmap_notify_event_t*>(event.get());
-                if (unmap->window == dialog) elapsed = clock.nsecsElapsed() / 1e6;
-            }
+            if (desktop.ConfiguratorOutput().count(ended) > before) elapsed = clock.nsecsElapsed() / 1e6;
+            QCoreApplication::processEvents();
+            QThread::msleep(2);
         }
     }
-    xcb_disconnect(connection);
+    if (std::getenv("BENCH_APPLY_DEBUG")) std::fprintf(stderr, "%s\n", desktop.ConfiguratorOutput().right(3000).toLocal8Bit().constData());
     k::Post(QString::fromLatin1(k::kConfiguratorTitle), k::kWmQuit, k::kQuitRequested, 0);
     k::test::WaitFor([] { return !k::FindEndpoint(QString::fromLatin1(k::kConfiguratorTitle)); });
+    desktop.Configurator()->waitForFinished(10000);
     return elapsed;
 }
 
 void BM_ClickToDialogGone(benchmark::State& state, Edit edit) {
     DesktopSession desktop;
-    const QString why = StartDesktop(desktop);
+    const QString why = StartDesktop(desktop, DesktopSession::WindowManager::Openbox);
     if (!why.isEmpty()) {
         state.SkipWithError(why.toStdString().c_str());
         return;
     }
+    // The monitor outlives the configurators started for each round; its first apply writes
+    // everything.
+    desktop.Start(DesktopSession::Bin("Ostrum"), {});
     int round = 0;
-    // The configurator starts the monitor, whose first apply writes everything.
     if (ClickToDialogGone(desktop, edit, round++) < 0) {
         state.SkipWithError("no first apply");
         return;
