@@ -308,7 +308,7 @@ TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {
 // The monitor's quit ends whatever dialog is open, then the window, and nothing is saved.
 TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
     // The waiting dialog starts the user's apply, which saves, as soon as it is painted: a quit
-    // that comes after that ends it all the same.
+    // that comes after that ends it all the same. It comes last, as the cases share one folder.
     const struct {
         const char* name;
         CVarnelDlg::Button opens;
@@ -316,8 +316,8 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
     } cases[] = {{"reset warning", CVarnelDlg::kReset, true},
                  {"export dialog", CVarnelDlg::kExport, true},
                  {"import dialog", CVarnelDlg::kImport, true},
-                 {"waiting dialog", CVarnelDlg::kApply, false},
-                 {"profile manager", CVarnelDlg::kEditGameProfile, true}};
+                 {"profile manager", CVarnelDlg::kEditGameProfile, true},
+                 {"waiting dialog", CVarnelDlg::kApply, false}};
     for (const auto& c : cases) {
         auto window = OpenWithRealDialogs();
         bool quitPosted = false, timedOut = false;
