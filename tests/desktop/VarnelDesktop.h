@@ -38,6 +38,14 @@ inline void EnsureApp() {
 // a run of the dialog this session has not waited for yet has begun, and every run has ended.
 // The limits lie well beyond the dialog's own 30 s wait for the monitor.
 inline ::testing::AssertionResult WaitForApply(DesktopSession& desktop) {
+    if (!desktop.Configurator()) {
+        // A configurator started otherwise: only its window tells. Its first apply writes
+        // everything, long enough to be seen.
+        if (!desktop.WaitForWindow("Waiting", 30000)) return ::testing::AssertionFailure() << "no waiting dialog";
+        if (!desktop.WaitForNoWindow("Waiting", 120000))
+            return ::testing::AssertionFailure() << "the waiting dialog stays";
+        return ::testing::AssertionSuccess();
+    }
     static std::map<QString, qsizetype> waitedFor;  // by session
     qsizetype& waited = waitedFor[desktop.Root()];
     const auto runs = [&](const char* line) { return desktop.ConfiguratorOutput().count(QLatin1String(line)); };
