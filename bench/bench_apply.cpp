@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -159,7 +158,6 @@ double ClickToDialogGone(DesktopSession& desktop, Edit edit, int round) {
             QThread::msleep(2);
         }
     }
-    if (std::getenv("BENCH_APPLY_DEBUG")) std::fprintf(stderr, "%s\n", desktop.ConfiguratorOutput().right(3000).toLocal8Bit().constData());
     k::Post(QString::fromLatin1(k::kConfiguratorTitle), k::kWmQuit, k::kQuitRequested, 0);
     k::test::WaitFor([] { return !k::FindEndpoint(QString::fromLatin1(k::kConfiguratorTitle)); });
     desktop.Configurator()->waitForFinished(10000);
