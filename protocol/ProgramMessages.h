@@ -26,6 +26,7 @@ enum QuitReason : int { kQuitRequested = 0, kQuitNoKeyboard = 1 };
 // lParam of kWmApplyAllSetting to the configurator.
 constexpr int kApplyFinished = 1;    // wParam 0: the monitor has written the keyboard
 constexpr int kStartApplying = 2;    // wParam an ApplyMode: from the configurator's waiting dialog
+constexpr int kApplyProgress = 3;    // wParam 0-100: how much of the running apply is written
 constexpr int kProfileChanged = 20;  // wParam: the keyboard's new profile
 constexpr int kSetLightEffect = 30;  // wParam: the keyboard's effect number; outside senders only
 

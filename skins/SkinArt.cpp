@@ -240,14 +240,14 @@ void DrawBadge(QPainter& p, const QRect& r, const QString& legend) {
     DrawFitted(p, c, legend, 17, true, kText);
 }
 
+// The unlit track: the waiting dialog lights its segments as the apply goes on.
 void DrawProgress(QPainter& p, const QRect& r) {
     const int segments = 12;
     const qreal step = r.width() / qreal(segments);
     p.setPen(Qt::NoPen);
+    p.setBrush(WithAlpha(kEdgeLight, 110));
     for (int i = 0; i < segments; ++i) {
         const QRectF seg(r.left() + i * step + 1, r.top(), step - 3, r.height());
-        const int alpha = i < 7 ? 255 - i * 20 : 40;
-        p.setBrush(WithAlpha(i < 7 ? kThemeBright : kEdgeLight, alpha));
         p.drawPolygon(QPolygonF({seg.topLeft() + QPointF(3, 0), seg.topRight() + QPointF(3, 0),
                                  seg.bottomRight(), seg.bottomLeft()}));
     }

@@ -111,6 +111,7 @@ CVarnelDlg::CVarnelDlg(VarnelOptions options, QWidget* parent)
 
     waiting_ = new CDlgWaitting(this);
     waitLimit_.setSingleShot(true);
+    waitLimit_.setTimerType(Qt::PreciseTimer);  // a limit is not ended early
     connect(&waitLimit_, &QTimer::timeout, this, [this] { core_->OnWaitLimit(); });
     connect(endpoint_, &Endpoint::messageReceived, this, &CVarnelDlg::HandleMessage);
 }
@@ -302,12 +303,17 @@ void CVarnelDlg::HandleMessage(uint32_t message, uint64_t wParam, int64_t lParam
 void CVarnelDlg::RunWaitingDialog(int mode) {
     waiting_->SetApplyMode(mode);
     waiting_->exec();
+    DebugOut("\nwaiting dialog ended\n");
 }
 
 void CVarnelDlg::EndWaitingDialog() {
     StopWaitLimit();
     if (waiting_->isVisible()) waiting_->accept();
     ReleaseMouseCapture();
+}
+
+void CVarnelDlg::ShowApplyProgress(int percent) {
+    if (waiting_->isVisible()) waiting_->SetProgress(percent);
 }
 
 void CVarnelDlg::StartWaitLimit(int milliseconds) {

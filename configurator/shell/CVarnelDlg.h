@@ -106,6 +106,7 @@ class CVarnelDlg : public SkinnedWindow, private ConfiguratorWindow {
     bool ConfirmReset() override;
     void RunWaitingDialog(int mode) override;
     void EndWaitingDialog() override;
+    void ShowApplyProgress(int percent) override;
     void StartWaitLimit(int milliseconds) override;
     void StopWaitLimit() override;
     void CheckProfileButton(int profile) override;

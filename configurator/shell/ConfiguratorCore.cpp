@@ -30,6 +30,9 @@ void ConfiguratorCore::HandleMessage(uint32_t message, uint64_t wParam, int64_t 
         case kStartApplying:
             StartApply(wParam);
             break;
+        case kApplyProgress:
+            OnApplyProgress(wParam);
+            break;
         case kProfileChanged:
             OnProfileChanged(wParam);
             break;
@@ -61,6 +64,11 @@ void ConfiguratorCore::OnProfileChanged(uint64_t profile) {
     settings_.Working().CurrentProfile = static_cast<int32_t>(profile);
     window_.CheckProfileButton(static_cast<int>(profile));
     window_.RefreshAllPanels();
+}
+
+void ConfiguratorCore::OnApplyProgress(uint64_t percent) {
+    if (quitRequested_ || percent > 100) return;
+    window_.ShowApplyProgress(static_cast<int>(percent));
 }
 
 void ConfiguratorCore::OnLightingEffect(uint64_t wParam) {

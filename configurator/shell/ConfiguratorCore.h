@@ -21,6 +21,8 @@ class ConfiguratorWindow : public ConfiguratorPorts {
     virtual void RunWaitingDialog(int mode) = 0;
     // Ends the waiting dialog with OK, when it runs, and releases the mouse capture.
     virtual void EndWaitingDialog() = 0;
+    // How much of the apply the monitor has written, 0-100, shown by the waiting dialog.
+    virtual void ShowApplyProgress(int percent) = 0;
     // Calls back OnWaitLimit after the given time unless the wait ends first.
     virtual void StartWaitLimit(int milliseconds) = 0;
     virtual void StopWaitLimit() = 0;
@@ -74,6 +76,7 @@ class ConfiguratorCore {
     void StartApply(uint64_t mode);
     void OnProfileChanged(uint64_t profile);
     void OnLightingEffect(uint64_t wParam);
+    void OnApplyProgress(uint64_t percent);
     void Quit(uint64_t reason);
     void KeepUnappliedEdits();
 

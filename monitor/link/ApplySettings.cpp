@@ -1,5 +1,6 @@
 #include "monitor/link/ApplySettings.h"
 
+#include <algorithm>
 #include <span>
 
 #include "monitor/link/Encoders.h"
@@ -22,45 +23,83 @@ bool Reached(HidLink& link, Send send) {
     return link.failedTransfers == failedBefore;
 }
 
-void SendSelect(HidLink& link, int profile) {
-    CommandRecord select = SelectProfileCommand(static_cast<uint8_t>(profile));
-    SendCommand(link, select);
-    link.clock.SleepMs(kSelectPauseMs);
+using Payload = std::vector<uint8_t>;
+
+Payload CommandPayload(const CommandRecord& command) {
+    return Payload(command.bytes.begin(), command.bytes.end());
 }
 
-void SendReportRate(HidLink& link, const ProfileBlock& active) {
-    CommandRecord rate = SetReportRateCommand(static_cast<uint8_t>(active.PollingRate & 0xFF),
-                                              static_cast<uint8_t>(active.iResponTime & 0xFF));
-    SendCommand(link, rate);
+CommandRecord CommandFromPayload(const Payload& payload) {
+    CommandRecord command;
+    std::copy_n(payload.begin(), std::min(payload.size(), command.bytes.size()), command.bytes.begin());
+    return command;
 }
 
-void SendKeyMatrix(HidLink& link, const ProfileBlock& profile, int p) {
-    KeyMatrixBuild matrix = BuildKeyMatrix(profile);
-    SetKeyMatrix(link, matrix.cells, p);
+Payload MatrixPayload(const ProfileBlock& profile) {
+    const KeyMatrixBuild matrix = BuildKeyMatrix(profile);
+    return Payload(matrix.cells.begin(), matrix.cells.end());
 }
 
-void SendDefinedKeys(HidLink& link, const ProfileBlock& profile, int p) {
+Payload DefinedKeysPayload(const ProfileBlock& profile, int p) {
     // The table's slots come from the matrix build: the same build as the matrix step's.
-    KeyMatrixBuild matrix = BuildKeyMatrix(profile);
-    DefinedKeyTable table = BuildDefinedKeys(profile, p, matrix);
-    SetDefineKeymatrix(link, p, table);
+    const DefinedKeyTable table = BuildDefinedKeys(profile, p, BuildKeyMatrix(profile));
+    return Payload(table.begin(), table.end());
 }
 
-void SendMacroStream(HidLink& link, const ProfileBlock& profile, int p, int key) {
-    MacroKeyStream stream = BuildMacroKeyStream(profile, key);
-    SetTKeyMacro2KB(link, p, key,
-                    std::span<const uint8_t, protocol::kMacroStreamSentBytes>(
-                        stream.data(), protocol::kMacroStreamSentBytes));
-    link.clock.SleepMs(kMacroKeyPauseMs);
+Payload MacroStreamPayload(const ProfileBlock& profile, int key) {
+    const MacroKeyStream stream = BuildMacroKeyStream(profile, key);
+    return Payload(stream.begin(), stream.begin() + protocol::kMacroStreamSentBytes);
 }
 
-void SendLighting(HidLink& link, const ProfileBlock& profile, int p) {
-    link.clock.SleepMs(kLightingPauseMs);
+Payload LightingPayload(const ProfileBlock& profile, int p) {
     uint8_t level = 0;
     uint8_t effect = 0;
-    if (!LightingForProfile(profile, level, effect)) return;
-    CommandRecord command = SetLightEffectCommand(static_cast<uint8_t>(p), level, effect);
-    SendCommand(link, command);
+    if (!LightingForProfile(profile, level, effect)) return {};
+    return CommandPayload(SetLightEffectCommand(static_cast<uint8_t>(p), level, effect));
+}
+
+void SendStep(HidLink& link, const ApplyStep& step, const Payload& payload) {
+    using protocol::kDefinedKeyBytes;
+    using protocol::kKeyMatrixBytes;
+    using protocol::kMacroStreamSentBytes;
+    switch (step.kind) {
+        case Kind::SelectProfile: {
+            CommandRecord select = CommandFromPayload(payload);
+            SendCommand(link, select);
+            link.clock.SleepMs(kSelectPauseMs);
+            break;
+        }
+        case Kind::ReportRate: {
+            CommandRecord rate = CommandFromPayload(payload);
+            SendCommand(link, rate);
+            break;
+        }
+        case Kind::KeyMatrix:
+            SetKeyMatrix(link, std::span<const uint8_t, kKeyMatrixBytes>(payload.data(), kKeyMatrixBytes),
+                         step.profile);
+            break;
+        case Kind::DefinedKeys:
+            SetDefineKeymatrix(link, step.profile,
+                               std::span<const uint8_t, kDefinedKeyBytes>(payload.data(), kDefinedKeyBytes));
+            break;
+        case Kind::MacroStream:
+            SetTKeyMacro2KB(link, step.profile, step.macroKey,
+                            std::span<const uint8_t, kMacroStreamSentBytes>(payload.data(), kMacroStreamSentBytes));
+            link.clock.SleepMs(kMacroKeyPauseMs);
+            break;
+        case Kind::Lighting: {
+            link.clock.SleepMs(kLightingPauseMs);
+            if (payload.empty()) break;  // the profile asks for no lighting command
+            CommandRecord lighting = CommandFromPayload(payload);
+            SendCommand(link, lighting);
+            break;
+        }
+    }
+}
+
+bool Addressable(const ApplyStep& step) {
+    if (step.profile < 0 || step.profile >= kProfileCount) return false;
+    return step.kind != Kind::MacroStream || (step.macroKey >= 0 && step.macroKey < kMacroKeyCount);
 }
 
 const char* KindName(Kind kind) {
@@ -109,38 +148,59 @@ ApplyPlan PlanFullApply(const SettingsRecord& record, std::optional<int> keyboar
     return plan;
 }
 
-bool SendApplyStep(HidLink& link, const SettingsRecord& record, const ApplyStep& step) {
-    if (step.profile < 0 || step.profile >= kProfileCount) return true;  // addresses nothing
+std::vector<uint8_t> StepPayload(const SettingsRecord& record, const ApplyStep& step) {
+    if (!Addressable(step)) return {};
     const ProfileBlock& profile = record.Profiles[step.profile];
-    return Reached(link, [&] {
-        switch (step.kind) {
-            case Kind::SelectProfile:
-                SendSelect(link, step.profile);
-                break;
-            case Kind::ReportRate:
-                SendReportRate(link, profile);
-                break;
-            case Kind::KeyMatrix:
-                SendKeyMatrix(link, profile, step.profile);
-                break;
-            case Kind::DefinedKeys:
-                SendDefinedKeys(link, profile, step.profile);
-                break;
-            case Kind::MacroStream:
-                if (step.macroKey >= 0 && step.macroKey < kMacroKeyCount)
-                    SendMacroStream(link, profile, step.profile, step.macroKey);
-                break;
-            case Kind::Lighting:
-                SendLighting(link, profile, step.profile);
-                break;
-        }
-    });
+    switch (step.kind) {
+        case Kind::SelectProfile:
+            return CommandPayload(SelectProfileCommand(static_cast<uint8_t>(step.profile)));
+        case Kind::ReportRate:
+            return CommandPayload(SetReportRateCommand(static_cast<uint8_t>(profile.PollingRate & 0xFF),
+                                                       static_cast<uint8_t>(profile.iResponTime & 0xFF)));
+        case Kind::KeyMatrix:
+            return MatrixPayload(profile);
+        case Kind::DefinedKeys:
+            return DefinedKeysPayload(profile, step.profile);
+        case Kind::MacroStream:
+            return MacroStreamPayload(profile, step.macroKey);
+        case Kind::Lighting:
+            return LightingPayload(profile, step.profile);
+    }
+    return {};
 }
 
-ApplyPlan SendApplyPlan(HidLink& link, const SettingsRecord& record, const ApplyPlan& plan) {
+int StepPauseMs(const ApplyStep& step) {
+    using namespace protocol;
+    switch (step.kind) {
+        case Kind::SelectProfile:
+            return kSelectPauseMs;
+        case Kind::ReportRate:
+            return 0;
+        case Kind::KeyMatrix:
+            return static_cast<int>(kKeyMatrixReports) * kKeyMatrixPauseMs;
+        case Kind::DefinedKeys:
+            return static_cast<int>(kDefinedKeyReports) * kSmallBulkPauseMs;
+        case Kind::MacroStream:
+            return static_cast<int>(kMacroStreamReports) * kSmallBulkPauseMs + kMacroKeyPauseMs;
+        case Kind::Lighting:
+            return kLightingPauseMs;
+    }
+    return 0;
+}
+
+bool SendApplyStep(HidLink& link, const SettingsRecord& record, const ApplyStep& step) {
+    if (!Addressable(step)) return true;  // addresses nothing
+    const std::vector<uint8_t> payload = StepPayload(record, step);
+    return Reached(link, [&] { SendStep(link, step, payload); });
+}
+
+ApplyPlan SendApplyPlan(HidLink& link, const SettingsRecord& record, const ApplyPlan& plan,
+                        const StepSent& stepSent) {
     ApplyPlan failed;
-    for (const ApplyStep& step : plan)
-        if (!SendApplyStep(link, record, step)) failed.push_back(step);
+    for (size_t i = 0; i < plan.size(); ++i) {
+        if (!SendApplyStep(link, record, plan[i])) failed.push_back(plan[i]);
+        if (stepSent) stepSent(i);
+    }
     return failed;
 }
 

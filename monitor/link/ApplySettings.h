@@ -34,11 +34,23 @@ std::string DescribeStep(const ApplyStep& step);
 // to be on the record's current profile (keyboardProfile is its answer, nothing when it gave none).
 ApplyPlan PlanFullApply(const SettingsRecord& record, std::optional<int> keyboardProfile);
 
+// The bytes a step writes into the keyboard: a transfer's data or a command's record; empty for
+// a lighting step whose profile asks for no command. A step's item (its kind, profile and macro
+// key) holds the same after two sends with equal payloads.
+std::vector<uint8_t> StepPayload(const SettingsRecord& record, const ApplyStep& step);
+
+// The protocol's pauses one step takes, in milliseconds: a measure of its length.
+int StepPauseMs(const ApplyStep& step);
+
 // Sends one step with its pauses; false when any of its reports did not go out.
 bool SendApplyStep(HidLink& link, const SettingsRecord& record, const ApplyStep& step);
 
+// Called after each step of a plan has been sent, with its index.
+using StepSent = std::function<void(size_t index)>;
+
 // Sends the steps in order; returns those that did not fully reach the keyboard.
-ApplyPlan SendApplyPlan(HidLink& link, const SettingsRecord& record, const ApplyPlan& plan);
+ApplyPlan SendApplyPlan(HidLink& link, const SettingsRecord& record, const ApplyPlan& plan,
+                        const StepSent& stepSent = {});
 
 struct ApplyHooks {
     // Reloads the record from the settings files (the configurator has just saved them).

@@ -51,8 +51,9 @@ void HidKeyboardLink::LinkStart() {
     SendCommand(link_, command);
 }
 
-ApplyPlan HidKeyboardLink::ApplySettingsToKeyboard(SettingsRecord& record) {
-    return kestrava::ApplySettingsToKeyboard(link_, record, ApplyHooks{});
+ApplyPlan HidKeyboardLink::ApplySettingsToKeyboard(const SettingsRecord& record, const ApplyPlan& plan,
+                                                   const StepSent& stepSent) {
+    return SendApplyPlan(link_, record, plan, stepSent);
 }
 
 bool HidKeyboardLink::SendApplyStep(const SettingsRecord& record, const ApplyStep& step) {

@@ -26,7 +26,8 @@ class HidKeyboardLink final : public KeyboardLink {
     std::optional<int> ReadCurProfile() override;
     void SelectProfile(int profile) override;
     void LinkStart() override;
-    ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) override;
+    ApplyPlan ApplySettingsToKeyboard(const SettingsRecord& record, const ApplyPlan& plan,
+                                      const StepSent& stepSent) override;
     bool SendApplyStep(const SettingsRecord& record, const ApplyStep& step) override;
     void ResumeReader() override;
 

@@ -161,6 +161,8 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
     if (message != kWmApplyAllSetting) return;
     if (wParam == kApplyNormal || wParam == kApplyAfterReset) {
         DebugOut("apply setting to keyboard!\n");
+        // Reset is the user's way back to a known keyboard: it writes everything.
+        if (wParam == kApplyAfterReset) ForgetKeyboardMemory("reset");
         ApplyFromFiles(ProfileChangeReason::User);
         // The waiting dialog ends on this reply whatever became of the write.
         AnnounceApplyFinished();
@@ -172,7 +174,7 @@ void MonitorCore::HandleMessage(uint32_t message, int64_t wParam, int64_t lParam
 
 bool MonitorCore::WriteSettingsToKeyboard(uint64_t request) {
     if (observer_) observer_->ApplyStarted();
-    ApplyPlan failed = ports_.link.ApplySettingsToKeyboard(settings_);
+    ApplyPlan failed = WriteChangedItems();
     const bool arrived = failed.empty() || RetryFailedSteps(failed);
     if (arrived) {
         ports_.settings.ClearApplyPending(request);
@@ -183,6 +185,35 @@ bool MonitorCore::WriteSettingsToKeyboard(uint64_t request) {
     // A keyboard that is not there took nothing, whatever the plan says.
     if (observer_) observer_->ApplyFinished(arrived && ports_.link.DevicePresent());
     return arrived;
+}
+
+ApplyPlan MonitorCore::WriteChangedItems() {
+    const std::optional<int> keyboardProfile = ports_.link.ReadCurProfile();
+    if (!keyboardProfile) ForgetKeyboardMemory("the profile question went unanswered");
+    const ApplyPlan plan = keyboardMemory_.Plan(settings_, keyboardProfile);
+    DebugOut("Apply: " + std::to_string(plan.size()) + " steps" +
+             (keyboardMemory_.Known() ? " that changed\n" : ", everything\n"));
+    int total = 0;
+    for (const ApplyStep& step : plan) total += StepPauseMs(step) + 1;  // +1: a step without pauses counts
+    int done = 0;
+    int told = 0;
+    const ApplyPlan failed = ports_.link.ApplySettingsToKeyboard(settings_, plan, [&](size_t index) {
+        done += StepPauseMs(plan[index]) + 1;
+        const int percent = done * 100 / total;
+        if (percent == told) return;
+        told = percent;
+        ports_.peers.Post(kConfiguratorTitle, kWmApplyAllSetting, percent, kApplyProgress);
+    });
+    if (failed.empty())
+        keyboardMemory_.Remember(settings_, plan);
+    else
+        ForgetKeyboardMemory("a transfer did not reach the keyboard");
+    return failed;
+}
+
+void MonitorCore::ForgetKeyboardMemory(const char* why) {
+    if (keyboardMemory_.Known()) DebugOut(std::string("Apply: the next one writes everything: ") + why + "\n");
+    keyboardMemory_.Forget();
 }
 
 // A dropped report or a keyboard that stalled for a while fails single steps while the keyboard
@@ -291,6 +322,8 @@ void MonitorCore::OnConsoleConnect() {
 
 void MonitorCore::OnConsoleDisconnect() {
     DebugOut("OnWtsSessionChange WTS_CONSOLE_DISCONNECT\n");
+    // Another session may write the keyboard meanwhile.
+    ForgetKeyboardMemory("the session left the console");
 }
 
 void MonitorCore::OnResume() {
@@ -302,6 +335,9 @@ void MonitorCore::OnResume() {
 }
 
 void MonitorCore::AttachKeyboard(bool resumeReader) {
+    // A plug, a resume, a new session or another device's arrival: whatever keyboard is there
+    // now, this monitor has written nothing into it yet.
+    ForgetKeyboardMemory("attached");
     SetKeyboardConnected(true);
     if (resumeReader) ports_.link.ResumeReader();
     ports_.tray.Show();
@@ -326,6 +362,7 @@ void MonitorCore::TakeProfileOnAttach(bool applyPending) {
 }
 
 void MonitorCore::DetachKeyboard() {
+    ForgetKeyboardMemory("detached");
     SetKeyboardConnected(false);
     DebugOut("Hide icon and write device NULL\n");
     ports_.tray.Hide();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "monitor/link/KeyboardMemory.h"
 #include "monitor/service/GameFileMatch.h"
 #include "monitor/service/MonitorObserver.h"
 #include "monitor/service/MonitorPorts.h"
@@ -79,6 +80,11 @@ class MonitorCore {
     // keyboard: the request's note is then removed. Otherwise the note stays for the next attach
     // or start.
     bool WriteSettingsToKeyboard(uint64_t request);
+    // Sends what the keyboard does not hold yet, telling the configurator how far it has come;
+    // returns the steps that did not reach it.
+    ApplyPlan WriteChangedItems();
+    // The keyboard may hold something this monitor did not write: the next apply writes all.
+    void ForgetKeyboardMemory(const char* why);
     bool RetryFailedSteps(ApplyPlan& failed);
     void WritePendingApply(uint64_t request);
     // An apply of what the files hold; false, with the user told, when it did not all arrive.
@@ -91,6 +97,7 @@ class MonitorCore {
     // An earlier monitor was asked to apply and ended before it said "finished".
     bool finishedOwed_ = false;
     MonitorObserver* observer_ = nullptr;
+    KeyboardMemory keyboardMemory_;  // what the keyboard attached now holds of our writes
     bool connectedAnnounced_ = false;  // what the observer last heard
     // The record is packed; aligned, its int32 fields are too, as the settings code expects.
     alignas(8) SettingsRecord settings_{};

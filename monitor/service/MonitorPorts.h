@@ -28,9 +28,10 @@ class KeyboardLink {
     virtual std::optional<int> ReadCurProfile() = 0;
     virtual void SelectProfile(int profile) = 0;
     virtual void LinkStart() = 0;
-    // Writes all four profiles of the record into the keyboard (about eight seconds); returns the
-    // steps that did not reach it.
-    virtual ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) = 0;
+    // Writes the plan's steps of the record into the keyboard in order (the full plan takes about
+    // eight seconds), telling stepSent after each; returns the steps that did not reach it.
+    virtual ApplyPlan ApplySettingsToKeyboard(const SettingsRecord& record, const ApplyPlan& plan,
+                                              const StepSent& stepSent) = 0;
     // Sends one step of an apply again; false when it did not reach the keyboard.
     virtual bool SendApplyStep(const SettingsRecord& record, const ApplyStep& step) = 0;
     // Lets the reader thread run; resuming a running reader changes nothing.

@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "settings/SettingsFiles.h"
 #include "settings/SettingsRecord.h"
 #include "tests/support/DesktopSession.h"
+#include "tests/support/Wait.h"
 
 namespace kestrava::testing {
 
@@ -31,16 +33,30 @@ inline void EnsureApp() {
     new QCoreApplication(argc, argv);
 }
 
-// Apply's waiting dialog from its start to its end. It shows within a second of the click and
-// stays for the whole apply (about 8 s, far longer on a loaded machine) or until it gives up on
-// the monitor after 30 s. Waiting for it to show first keeps a slow start from being taken for
-// the end; the limits lie well beyond the dialog's own, so the two never race.
+// Apply's waiting dialog from its start to its end, told by the configurator's debug lines (an
+// apply with little to write shows the dialog for less time than a look for its window takes):
+// a run of the dialog this session has not waited for yet has begun, and every run has ended.
+// The limits lie well beyond the dialog's own 30 s wait for the monitor.
 inline ::testing::AssertionResult WaitForApply(DesktopSession& desktop) {
-    if (!desktop.WaitForWindow("Waiting", 30000))
+    if (!desktop.Configurator()) {
+        // A configurator started otherwise: only its window tells. Its first apply writes
+        // everything, long enough to be seen.
+        if (!desktop.WaitForWindow("Waiting", 30000)) return ::testing::AssertionFailure() << "no waiting dialog";
+        if (!desktop.WaitForNoWindow("Waiting", 120000))
+            return ::testing::AssertionFailure() << "the waiting dialog stays";
+        return ::testing::AssertionSuccess();
+    }
+    static std::map<QString, qsizetype> waitedFor;  // by session
+    qsizetype& waited = waitedFor[desktop.Root()];
+    const auto runs = [&](const char* line) { return desktop.ConfiguratorOutput().count(QLatin1String(line)); };
+    const char* begins = "waitting dlg loadskins";
+    const char* ends = "waiting dialog ended";
+    if (!test::WaitFor([&] { return runs(begins) > waited; }, 30000))
         return ::testing::AssertionFailure() << "no waiting dialog\n" << desktop.ConfiguratorOutput().toStdString();
-    if (!desktop.WaitForNoWindow("Waiting", 120000))
+    if (!test::WaitFor([&] { return runs(ends) == runs(begins); }, 120000))
         return ::testing::AssertionFailure() << "the waiting dialog stays\n"
                                              << desktop.ConfiguratorOutput().toStdString();
+    waited = runs(begins);
     return ::testing::AssertionSuccess();
 }
 

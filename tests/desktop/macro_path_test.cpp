@@ -134,7 +134,7 @@ TEST_F(MacroPath, QuickTapsReachTheKeyboardReadable) {
     ASSERT_TRUE(ShowMacroKeysPage(desktop_));
     ASSERT_TRUE(BindMacroToKey(desktop_, 0, 0)) << Output();
     ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
-    ASSERT_TRUE(desktop_.WaitForNoWindow("Waiting", 40000)) << Output();
+    ASSERT_TRUE(WaitForApply(desktop_));
 
     const uint8_t codes[] = {0x04, 0x04, 0x16, 0x16, 0x07, 0x07};
     const QJsonObject macro = desktop_.KeyboardState()

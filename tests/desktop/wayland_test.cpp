@@ -83,6 +83,11 @@ class VarnelUnderSway {
         return ::testing::AssertionSuccess();
     }
 
+    QString AllOutput() {
+        output_ += QString::fromUtf8(varnel_.readAll());
+        return output_;
+    }
+
     ~VarnelUnderSway() {
         for (QProcess* process : {&varnel_, &sim_}) {
             process->kill();
@@ -93,7 +98,18 @@ class VarnelUnderSway {
         test::WaitFor([] { return !FindEndpoint(kMonitorTitle); }, 5000);
     }
 
-    std::string Output() { return QString::fromUtf8(varnel_.readAll()).toStdString(); }
+    std::string Output() { return AllOutput().toStdString(); }
+    // Apply's waiting dialog run to its end, told by the configurator's debug lines: an apply with
+    // little to write can be over before a look at the compositor's windows sees the dialog.
+    ::testing::AssertionResult WaitForApply() {
+        const auto runs = [&](const char* line) { return AllOutput().count(QLatin1String(line)); };
+        if (!test::WaitFor([&] { return runs("waitting dlg loadskins") > appliesWaited_; }, 30000))
+            return ::testing::AssertionFailure() << "no waiting dialog\n" << Output();
+        if (!test::WaitFor([&] { return runs("waiting dialog ended") == runs("waitting dlg loadskins"); }, 120000))
+            return ::testing::AssertionFailure() << "the waiting dialog stays\n" << Output();
+        appliesWaited_ = runs("waitting dlg loadskins");
+        return ::testing::AssertionSuccess();
+    }
     QProcess& Varnel() { return varnel_; }
     SwaySession& Sway() { return sway_; }
 
@@ -142,6 +158,8 @@ class VarnelUnderSway {
     }
 
   private:
+    QString output_;
+    qsizetype appliesWaited_ = 0;
     template <typename Match>
     SwaySession::Window WindowWhere(Match match) {
         for (const SwaySession::Window& w : sway_.Windows())
@@ -198,7 +216,9 @@ TEST(WaylandDesktop, ApplyReachesTheKeyboardAndACloseRequestWaitsForTheOpenDialo
                            [&] { return desktop.ActiveProfile() == 2; }))
         << desktop.Output();
     ASSERT_TRUE(desktop.ClickMain(kApplyButton));
+    // The first apply writes everything: long enough to see the dialog on the compositor.
     ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid != 0; }, 30000)) << "the waiting dialog shows";
+    ASSERT_TRUE(desktop.WaitForApply());
     ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 120000)) << "the waiting dialog ends";
     EXPECT_EQ(desktop.ActiveProfile(), 2) << "the apply keeps the chosen profile\n" << desktop.Output();
 
@@ -222,8 +242,7 @@ TEST(WaylandDesktop, ApplyReachesTheKeyboardAndACloseRequestWaitsForTheOpenDialo
                            [&] { return desktop.ActiveProfile() == 3; }))
         << desktop.Output();
     ASSERT_TRUE(desktop.ClickMain(kApplyButton));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid != 0; }, 30000)) << "the waiting dialog shows";
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.Dialog().pid == 0; }, 120000)) << "the waiting dialog ends";
+    ASSERT_TRUE(desktop.WaitForApply());
     EXPECT_EQ(desktop.ActiveProfile(), 3) << desktop.Output();
     EXPECT_EQ(desktop.Varnel().state(), QProcess::Running);
 

@@ -55,6 +55,7 @@ class FakeWindow : public ConfiguratorWindow {
         RunModal();
     }
     void EndWaitingDialog() override { Add("EndWaitingDialog"); }
+    void ShowApplyProgress(int percent) override { Add("Progress " + std::to_string(percent)); }
     void StartWaitLimit(int ms) override { Add("WaitLimit " + std::to_string(ms)); }
     void StopWaitLimit() override { Add("StopWaitLimit"); }
     void CheckProfileButton(int profile) override { Add("Check " + std::to_string(profile)); }
@@ -185,6 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
         // After a quit nothing is saved or reset any more.
         MessageCase{1224, 0, 2, true, true, {}, 1, 0, false, false},
         MessageCase{1224, 1, 2, true, true, {}, 1, 0, false, false},
+        // How far the monitor's apply has come: 0 to 100 only, and not after a quit.
+        MessageCase{1224, 0, 3, true, false, {"Progress 0"}, 1, 0, false, false},
+        MessageCase{1224, 57, 3, true, false, {"Progress 57"}, 1, 0, false, false},
+        MessageCase{1224, 100, 3, true, false, {"Progress 100"}, 1, 0, false, false},
+        MessageCase{1224, 101, 3, true, false, {}, 1, 0, false, false},
+        MessageCase{1224, kHugeWParam, 3, true, false, {}, 1, 0, false, false},
+        MessageCase{1224, 57, 3, true, true, {}, 1, 0, false, false},
         // The keyboard switched profile: only 0..3 address one; nothing is sent back.
         MessageCase{1224, 3, 20, true, false, {"Check 3", "Refresh"}, 3, 0, false, false},
         MessageCase{1224, 0, 20, true, false, {"Check 0", "Refresh"}, 0, 0, false, false},
@@ -199,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{1224, 7, 30, true, false, {"Effect 1"}, 1, 1, false, false},
         // Other lParams and other messages do nothing.
         MessageCase{1224, 0, 0, true, false, {}, 1, 0, false, false},
-        MessageCase{1224, 0, 3, true, false, {}, 1, 0, false, false},
+        MessageCase{1224, 0, 4, true, false, {}, 1, 0, false, false},
         MessageCase{1224, 0, -1, true, false, {}, 1, 0, false, false},
         MessageCase{1225, 0, 2, true, false, {}, 1, 0, false, false},
         MessageCase{10023, 0, 0, true, false, {}, 1, 0, false, false},

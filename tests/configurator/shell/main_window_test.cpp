@@ -307,14 +307,17 @@ TEST_F(MainWindowTest, ExportNeverReplacesALiveProfile) {
 
 // The monitor's quit ends whatever dialog is open, then the window, and nothing is saved.
 TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
+    // The waiting dialog starts the user's apply, which saves, as soon as it is painted: a quit
+    // that comes after that ends it all the same. It comes last, as the cases share one folder.
     const struct {
         const char* name;
         CVarnelDlg::Button opens;
-    } cases[] = {{"reset warning", CVarnelDlg::kReset},
-                 {"export dialog", CVarnelDlg::kExport},
-                 {"import dialog", CVarnelDlg::kImport},
-                 {"waiting dialog", CVarnelDlg::kApply},
-                 {"profile manager", CVarnelDlg::kEditGameProfile}};
+        bool savesNothing;
+    } cases[] = {{"reset warning", CVarnelDlg::kReset, true},
+                 {"export dialog", CVarnelDlg::kExport, true},
+                 {"import dialog", CVarnelDlg::kImport, true},
+                 {"profile manager", CVarnelDlg::kEditGameProfile, true},
+                 {"waiting dialog", CVarnelDlg::kApply, false}};
     for (const auto& c : cases) {
         auto window = OpenWithRealDialogs();
         bool quitPosted = false, timedOut = false;
@@ -335,6 +338,7 @@ TEST_F(MainWindowTest, QuitEndsEveryOpenDialogWithoutSaving) {
         EXPECT_TRUE(quitPosted) << c.name;
         EXPECT_FALSE(timedOut) << c.name;
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name;
+        if (!c.savesNothing) continue;
         EXPECT_FALSE(std::filesystem::exists(ConfigFilePath(env_.SettingsFolder()))) << c.name;
         EXPECT_FALSE(std::filesystem::exists(ProfileFilePath(env_.SettingsFolder(), 0))) << c.name;
     }

@@ -59,10 +59,13 @@ struct FakeLink : KeyboardLink {
     int failedSteps = 0;
     int stepsFailingAgain = 0;
     std::vector<int> appliedProfiles;  // CurrentProfile of each record written
-    ApplyPlan ApplySettingsToKeyboard(SettingsRecord& record) override {
+    std::vector<ApplyPlan> plans;      // the plan of each write
+    ApplyPlan ApplySettingsToKeyboard(const SettingsRecord& record, const ApplyPlan& plan,
+                                      const StepSent& stepSent) override {
         log.push_back("ApplySettingsToKeyboard");
         appliedProfiles.push_back(record.CurrentProfile);
-        const ApplyPlan plan = PlanFullApply(record, keyboardProfile);
+        plans.push_back(plan);
+        for (size_t i = 0; i < plan.size(); ++i) stepSent(i);
         return ApplyPlan(plan.begin(), plan.begin() + std::min<long>(failedSteps, long(plan.size())));
     }
     bool SendApplyStep(const SettingsRecord&, const ApplyStep& step) override {
@@ -81,10 +84,15 @@ struct FakePeers : PeerWindows {
     explicit FakePeers(Log& log) : log(log) {}
     Log& log;
     bool configuratorOpen = true;
+    std::vector<int64_t> progress;  // the progress of applies told, kept out of the log
 
     bool Exists(const std::string& title) override { return title == kConfiguratorTitle && configuratorOpen; }
     bool Post(const std::string& title, uint32_t message, int64_t wParam, int64_t lParam) override {
         if (!Exists(title)) return false;
+        if (message == kWmApplyAllSetting && lParam == kApplyProgress) {
+            progress.push_back(wParam);
+            return true;
+        }
         log.push_back("Post " + title + " " + std::to_string(message) + " " + std::to_string(wParam) + " " +
                       std::to_string(lParam));
         return true;

@@ -31,7 +31,7 @@ TEST_P(MonitorMessages, HandlesOnlyWhatItKnowsAndSavesNothing) {
 }
 
 // The apply is noted (no configurator noted it here) before anything else happens.
-const Log kApplied{"MarkApplyPending", "Load", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"};
+const Log kApplied{"MarkApplyPending", "Load", "ReadCurProfile", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MonitorMessages,
@@ -51,14 +51,14 @@ TEST(MonitorApply, WithoutConfiguratorStillAppliesAndPostsNothing) {
     CoreFixture f;
     f.peers.configuratorOpen = false;
     f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
-    EXPECT_THAT(f.log, ElementsAre("MarkApplyPending", "Load", "ApplySettingsToKeyboard"));
+    EXPECT_THAT(f.log, ElementsAre("MarkApplyPending", "Load", "ReadCurProfile", "ApplySettingsToKeyboard"));
 }
 
 TEST(MonitorApply, ARequestTheConfiguratorNotedIsEndedOnceItReachedTheKeyboard) {
     CoreFixture f;
     f.settings.applyNote = 7;  // noted by the configurator before it asked
     f.core.HandleMessage(kWmApplyAllSetting, kApplyNormal, 0);
-    EXPECT_THAT(f.log, ElementsAre("Load", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"));
+    EXPECT_THAT(f.log, ElementsAre("Load", "ReadCurProfile", "ApplySettingsToKeyboard", "Post Kestrava 1224 0 1"));
     EXPECT_FALSE(f.settings.applyNote.has_value());
 }
 
