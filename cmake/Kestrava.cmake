@@ -87,6 +87,8 @@ function(kestrava_test name tier dir)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${KESTRAVA_TEST_INCLUDE})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
+  # Parsing gtest and Qt is most of a test source's compile time.
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KESTRAVA_BIN_DIR="${KESTRAVA_BIN_DIR}"

@@ -88,7 +88,9 @@ TEST(OstrumTray, WithoutTrayHostShowingTellsTheDebugOutputAndGoesOn) {
     EXPECT_EQ(lines.size(), 1u);
     tray.ShowMessage(kNotUpdatedMessage);  // also to the debug output without a tray
     SetDebugSink({});
-    EXPECT_EQ(lines.back(), std::string("Tray message: ") + kNotUpdatedMessage.english + "\n");
+    std::string expected = "Tray message: ";
+    expected.append(kNotUpdatedMessage.english).append("\n");
+    EXPECT_EQ(lines.back(), expected);
 }
 
 // GNOME without its extension has no tray: a failure message must reach the user all the same,
