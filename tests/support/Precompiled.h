@@ -1,6 +1,7 @@
 #pragma once
 // Headers nearly every test source parses, compiled once per test program. Qt comes in only
-// where the program has Qt's headers.
+// where the program has Qt's headers. Not QtTest: its helpers are static functions, and an
+// unoptimised build emits them, with references to QtTest, into programs that do not link it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +20,4 @@
 #if __has_include(<QtWidgets/QWidget>)
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
-#endif
-#if __has_include(<QtTest/QTest>)
-#include <QtTest/QTest>
 #endif
