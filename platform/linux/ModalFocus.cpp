@@ -1,5 +1,6 @@
 #include "platform/ModalFocus.h"
 
+#include "platform/linux/X11Windows.h"
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QWindow>
@@ -7,7 +8,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace kestrava {
 namespace {
@@ -26,14 +26,6 @@ struct XiDeviceEventHead {
     xcb_window_t event;
 };
 constexpr uint16_t kXiButtonPress = 4;
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
 
 uint8_t XInputOpcode(xcb_connection_t* connection) {
     const char name[] = "XInputExtension";
@@ -57,8 +49,8 @@ bool Blocked(const QWindow* window, const QWindow* modal) {
 class ModalFocusFilter : public QAbstractNativeEventFilter {
   public:
     explicit ModalFocusFilter(xcb_connection_t* connection)
-        : protocols_(Atom(connection, "WM_PROTOCOLS")),
-          takeFocus_(Atom(connection, "WM_TAKE_FOCUS")),
+        : protocols_(InternAtom(connection, "WM_PROTOCOLS")),
+          takeFocus_(InternAtom(connection, "WM_TAKE_FOCUS")),
           xinput_(XInputOpcode(connection)) {}
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {

@@ -1,10 +1,11 @@
 #include "tests/support/KeyboardProbe.h"
 
+#include "platform/linux/X11Windows.h"
+
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 namespace kestrava::test {
@@ -28,14 +29,6 @@ bool KeyboardGrabbedByAnother(const char* display) {
 }
 
 namespace {
-
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
 
 // Waits for the owner's answer to a conversion request; false when it refuses or stays silent.
 bool WaitForSelectionNotify(xcb_connection_t* connection) {
@@ -64,8 +57,8 @@ std::string PrimarySelection(const char* display) {
         const xcb_window_t window = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                           XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
-        const xcb_atom_t utf8 = Atom(connection, "UTF8_STRING");
-        const xcb_atom_t target = Atom(connection, "KESTRAVA_TEST_SELECTION");
+        const xcb_atom_t utf8 = InternAtom(connection, "UTF8_STRING");
+        const xcb_atom_t target = InternAtom(connection, "KESTRAVA_TEST_SELECTION");
         xcb_convert_selection(connection, window, XCB_ATOM_PRIMARY, utf8, target, XCB_CURRENT_TIME);
         xcb_flush(connection);
         if (WaitForSelectionNotify(connection)) {
