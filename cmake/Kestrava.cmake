@@ -27,6 +27,10 @@ function(kestrava_library name)
     add_library(${name} STATIC ${arg_SOURCES} ${arg_HEADERS})
     kestrava_expose(${name} PUBLIC ${arg_HEADERS})
     target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
+    if("${arg_PUBLIC};${arg_PRIVATE}" MATCHES "Qt6::")
+      target_precompile_headers(${name} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/PrecompiledQt.h>")
+    endif()
   else()
     add_library(${name} INTERFACE)
     kestrava_expose(${name} INTERFACE ${arg_HEADERS})
@@ -89,6 +93,11 @@ function(kestrava_test name tier dir)
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
   # Parsing gtest and Qt is most of a test source's compile time.
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h)
+  # What the optimised build checks is the optimised product; its tests' own code compiles in
+  # half the time with light optimisation and line tables only.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     KESTRAVA_BIN_DIR="${KESTRAVA_BIN_DIR}"

@@ -188,10 +188,19 @@ class VarnelUnderSway {
     QProcess sim_, varnel_;
 };
 
+// gcc says so with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTRAVA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTRAVA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST(WaylandDesktop, ApplyReachesTheKeyboardAndACloseRequestWaitsForTheOpenDialog) {
     EnsureApp();
     if (const QString missing = Missing(); !missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
-#ifdef __SANITIZE_ADDRESS__
+#ifdef KESTRAVA_ADDRESS_SANITIZER
     // Known open fault: in the sanitizer build the clicks reach sway but no profile button acts.
     // The normal build runs this test.
     GTEST_SKIP() << "the sanitizer build's configurator does not take the virtual pointer's clicks";
