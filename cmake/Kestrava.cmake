@@ -70,10 +70,11 @@ function(kestrava_label_tests tier)
   set_tests_properties(${ARGN} PROPERTIES LABELS ${tier})
 endfunction()
 
-# kestrava_test(NAME TIER DIR [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
+# kestrava_test(NAME TIER DIR [SEPARATE_SOURCES] [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
 # One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case, its cases
 # labelled TIER. A tier keyword after the libraries moves the cases matching its GoogleTest
-# patterns ("Suite.*", "Suite.Case") to that tier, for a file that mixes kinds. A folder without
+# patterns ("Suite.*", "Suite.Case") to that tier, for a file that mixes kinds. SEPARATE_SOURCES
+# compiles each source on its own, for a folder whose files share helper names. A folder without
 # test files fails the configure step, so a misspelt folder cannot drop its tests quietly.
 # Each tier's target (tier_unit, ...) builds the binaries with cases of that tier.
 set_property(GLOBAL PROPERTY KESTRAVA_TEST_FILES "")
@@ -82,7 +83,7 @@ foreach(tier IN LISTS KESTRAVA_TEST_TIERS)
 endforeach()
 function(kestrava_test name tier dir)
   kestrava_check_tier("${tier}" "kestrava_test(${name})")
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "UNIT;INTEGRATION;DESKTOP")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "SEPARATE_SOURCES" "" "UNIT;INTEGRATION;DESKTOP")
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT sources)
     message(FATAL_ERROR "kestrava_test(${name}): no *_test.cpp in ${dir}")
@@ -93,6 +94,11 @@ function(kestrava_test name tier dir)
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
   # Parsing gtest and Qt is most of a test source's compile time.
   target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h)
+  # Compiled eight sources to a unit: their headers and templates are compiled once, not eight
+  # times. A file's helpers must then be named apart from its neighbours'.
+  if(NOT arg_SEPARATE_SOURCES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   # What the optimised build checks is the optimised product; its tests' own code compiles in
   # half the time with light optimisation and line tables only.
   if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")

@@ -2,20 +2,12 @@
 
 #include "sim/Firmware.h"
 #include "tests/support/ChecksumExamples.h"
+#include "tests/sim/CommandReport.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrava::sim {
 namespace {
-
-// Report as the keyboard expects it, built from the report format: ID 0, 7 record bytes, checksum.
-std::vector<uint8_t> Command(std::vector<uint8_t> record) {
-    record.resize(8, 0);
-    std::vector<uint8_t> report(9, 0);
-    for (size_t i = 0; i < 7; ++i) report[i + 1] = record[i];
-    report[8] = Checksum(std::span<const uint8_t, 8>(record.data(), 8));
-    return report;
-}
 
 std::vector<uint8_t> Data(uint8_t fill) {
     std::vector<uint8_t> report(65, fill);

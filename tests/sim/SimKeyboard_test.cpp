@@ -4,6 +4,7 @@
 #include "platform/hid/VirtualHidWire.h"
 #include "sim/CommandLine.h"
 #include "sim/Firmware.h"
+#include "tests/sim/CommandReport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 
 namespace kestrava::sim {
 namespace {
-
-std::vector<uint8_t> Command(std::vector<uint8_t> record) {
-    record.resize(8, 0);
-    std::vector<uint8_t> report(9, 0);
-    for (size_t i = 0; i < 7; ++i) report[i + 1] = record[i];
-    report[8] = sim::Checksum(std::span<const uint8_t, 8>(record.data(), 8));
-    return report;
-}
 
 class SimKeyboardTest : public ::testing::Test {
   protected:

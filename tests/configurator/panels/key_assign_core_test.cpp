@@ -6,14 +6,14 @@
 
 #include "configurator/panels/KeyAssignCore.h"
 #include "settings/SettingsRecord.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
-struct Event {
-    uint32_t vk;
-    uint32_t flags;
-};
+using testing::kPositionA;
+
+using Event = testing::HookedKey;
 
 struct Case {
     const char* name;
@@ -22,8 +22,7 @@ struct Case {
     std::string field;
 };
 
-// Position 45 is A (default 0x04), currently sending B.
-constexpr int kPositionA = 45;
+// A currently sends B.
 constexpr uint8_t kCodeB = 0x05;
 
 TEST(KeyAssignCore, CapturedKeysChooseTheirUsage) {

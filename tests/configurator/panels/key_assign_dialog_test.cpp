@@ -10,6 +10,7 @@
 #include "configurator/panels/KeyCaptureHook.h"
 #include "platform/KeyCapture.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
@@ -17,9 +18,14 @@ namespace {
 using testing::DebugLines;
 using testing::SendKey;
 
-constexpr int kPositionA = 45;
-constexpr int kXEscape = 9, kXReturn = 36, kXKeypadEnter = 104, kXA = 38, kXB = 56, kXShiftL = 50,
-              kXAltR = 108;
+using testing::kPositionA;
+using testing::kXAltR;
+using testing::kXA;
+using testing::kXB;
+using testing::kXEscape;
+using testing::kXKeypadEnter;
+using testing::kXReturn;
+using testing::kXShiftL;
 
 class KeyAssignDialog : public ::testing::Test {
   protected:

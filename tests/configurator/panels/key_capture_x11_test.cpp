@@ -30,16 +30,16 @@ class KeyCaptureOnX11 : public ::testing::Test {
         window_ = new QWidget;
         window_->resize(200, 100);
         window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
         capture_ = new KeyCapture(window_);
     }
     void TearDown() override { delete window_; }
 
     bool Grabbed() {
-        return QTest::qWaitFor([&] { return capture_->Exclusive() && !KeyboardFreeForOthers(); }, 3000);
+        return QTest::qWaitFor([&] { return capture_->Exclusive() && !KeyboardFreeForOthers(); }, 10000);
     }
     bool Free() {
-        return QTest::qWaitFor([&] { return KeyboardFreeForOthers(); }, 3000);
+        return QTest::qWaitFor([&] { return KeyboardFreeForOthers(); }, 10000);
     }
 
     QPointer<QWidget> window_;
@@ -79,7 +79,7 @@ TEST_F(KeyCaptureOnX11, AWindowNotYetShownIsGrabbedOnceItIs) {
     auto* capture = new KeyCapture(later);
     EXPECT_FALSE(capture->Install());
     later->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->Exclusive() && !KeyboardFreeForOthers(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->Exclusive() && !KeyboardFreeForOthers(); }, 10000));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ const KeyCodeRow* RowOfUsage(uint32_t usage) {
 
 TEST(KeyTranslation, EveryPictureKeyNamesItsDefaultCode) {
     for (const PictureKey& key : kPictureKeys) {
-        SCOPED_TRACE(testing::Message() << "position " << key.position << ", evdev " << key.evdev);
+        SCOPED_TRACE(::testing::Message() << "position " << key.position << ", evdev " << key.evdev);
         const std::optional<ScanCode> scan = ScanCodeFromEvdev(key.evdev);
         ASSERT_TRUE(scan.has_value());
         EXPECT_EQ(ScanCodeFromXkbKeycode(key.evdev + 8), scan);

@@ -11,6 +11,7 @@
 
 #include "configurator/panels/MacroKeyCore.h"
 #include "configurator/panels/CtrlKeyName.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
@@ -58,11 +59,7 @@ MacroKeyInfo Entry(uint8_t kind, uint8_t modifiers = 0, uint16_t keyCode = 0) {
     return entry;
 }
 
-template <std::size_t N>
-void SetText(char16_t (&field)[N], std::u16string_view text) {
-    std::fill(std::begin(field), std::end(field), u'\0');
-    std::copy_n(text.begin(), std::min(text.size(), N - 1), field);
-}
+using testing::Put;
 
 TEST(EncodeMenuChoice, EveryMenuRow) {
     const struct {
@@ -105,13 +102,13 @@ TEST(EncodeMenuChoice, IdsAndCodesNoItemOffersEncodeNothing) {
 TEST(MacroKeyCaption, EveryKind) {
     const ShortcutTexts texts = NumberTexts();
     MacroKeyInfo macro = Entry(3);
-    SetText(macro.Name, u"Fire");
+    Put(macro.Name, u"Fire");
     MacroKeyInfo program = Entry(11);
-    SetText(program.ProgramPath, u"C:\\Games\\Doom\\doom.exe");
+    Put(program.ProgramPath, u"C:\\Games\\Doom\\doom.exe");
     MacroKeyInfo posixProgram = Entry(11);
-    SetText(posixProgram.ProgramPath, u"/usr/games/quake");
+    Put(posixProgram.ProgramPath, u"/usr/games/quake");
     MacroKeyInfo driveOnly = Entry(11);
-    SetText(driveOnly.ProgramPath, u"D:setup.exe");
+    Put(driveOnly.ProgramPath, u"D:setup.exe");
     const struct {
         const char* name;
         MacroKeyInfo entry;
@@ -211,9 +208,9 @@ TEST(MacroKeyMenu, Layout) {
     AddMacro(library, u"fire\t", 2, 1);
     AddMacro(library, u"Jump", 2, 1);
     MacroKeyInfo boundToFire = Entry(3);
-    SetText(boundToFire.Name, u"FIRE");
+    Put(boundToFire.Name, u"FIRE");
     MacroKeyInfo combinationNamedFire = Entry(2, 1, 0x1E);
-    SetText(combinationNamedFire.Name, u"fire");
+    Put(combinationNamedFire.Name, u"fire");
     const std::string all = std::string(kSpecialMenu) + " " + kWindowsMenu + " " + kLastItems;
     const struct {
         const char* name;
@@ -250,7 +247,7 @@ TEST(MacroKeyMenu, MacrosNamedAlikeAreAllMarked) {
     };
     for (const auto& c : cases) {
         MacroKeyInfo entry = Entry(3);
-        SetText(entry.Name, c.bound);
+        Put(entry.Name, c.bound);
         const std::vector<MacroMenuItem> menu = BuildMacroKeyMenu(entry, library, false, NumberTexts());
         EXPECT_EQ(Describe(menu.front().subMenu), c.macros) << Narrow(std::u16string(c.bound));
     }
@@ -292,13 +289,13 @@ class MenuChoice : public ::testing::Test {
     static void FillAsMacro(MacroKeyInfo& entry) {
         entry.Kind = 3;
         entry.MenuCode = 3;
-        SetText(entry.Name, u"Old");
+        Put(entry.Name, u"Old");
         entry.EventCount = 3;
         entry.Events[0] = {4, 1, 20};
         entry.Events[49] = {5, 2, 0};
         entry.RepeatCount = 9;
         entry.MacroIndex = 4;
-        SetText(entry.ProgramPath, u"C:\\x.exe");
+        Put(entry.ProgramPath, u"C:\\x.exe");
     }
 
     MacroKeyInfo& Key(int i, int profile = 0) { return record_->Profiles[profile].MacroKeyInfo[i]; }
@@ -403,7 +400,7 @@ TEST_F(MenuChoice, FunctionsSetTheirCodesAndClearTheMacro) {
 TEST_F(MenuChoice, KeyCombinationFromTheDialog) {
     FillAsMacro(Key(0, 2));
     Key(0, 2) = Entry(2, kModCtrl, 0x1E);
-    SetText(Key(0, 2).Name, u"stale");
+    Put(Key(0, 2).Name, u"stale");
     ports_.answer = KeyCombination{0x0A, false, true, true, false, false};
     ASSERT_TRUE(Choose(0, kIdKeyCombination));
     EXPECT_EQ(ports_.asked, (KeyCombination{0x1E, false, true, false, false, false}));

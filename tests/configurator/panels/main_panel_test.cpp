@@ -11,11 +11,12 @@
 #include "configurator/panels/CDlgMainCtrlPanel.h"
 #include "configurator/panels/MainPanelCore.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
-constexpr int kPositionA = 45;
+using testing::kPositionA;
 
 class MainPanel : public ::testing::Test {
   protected:

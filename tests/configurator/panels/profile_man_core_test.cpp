@@ -13,22 +13,15 @@
 #include <vector>
 
 #include "tests/support/PrivateFolder.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <std::size_t N>
-void Put(char16_t (&field)[N], std::u16string_view text) {
-    std::fill(std::begin(field), std::end(field), u'\0');
-    std::copy(text.begin(), text.end(), field);
-}
-
-template <std::size_t N>
-std::u16string Read(const char16_t (&field)[N]) {
-    return std::u16string(field, std::find(field, field + N, u'\0'));
-}
+using testing::Put;
+using testing::Read;
 
 // Profile 1 is named RACE and plays /games/Race.exe; profile 2 plays /opt/Fly/fly.
 struct Record {

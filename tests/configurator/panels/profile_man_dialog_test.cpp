@@ -22,21 +22,18 @@
 #include "platform/text/StringTable.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
 #include "tests/support/PrivateFolder.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <std::size_t N>
-void Put(char16_t (&field)[N], std::u16string_view text) {
-    std::fill(std::begin(field), std::end(field), u'\0');
-    std::copy(text.begin(), text.end(), field);
-}
+using testing::Put;
 
 template <std::size_t N>
-QString Read(const char16_t (&field)[N]) {
-    return QString::fromStdU16String(std::u16string(field, std::find(field, field + N, u'\0')));
+QString Text(const char16_t (&field)[N]) {
+    return QString::fromStdU16String(testing::Read(field));
 }
 
 class ProfileManDialog : public ::testing::Test {
@@ -95,8 +92,8 @@ TEST_F(ProfileManDialog, TypedLettersAppearAsCapitalsUpToWhatTheProfileHolds) {
         EXPECT_EQ(dialog.NameField()->text().size(), 249);
         QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
     });
-    EXPECT_TRUE(Read(record_.Profiles[0].ProFileName).startsWith("RACE 2 ÉNNN"));
-    EXPECT_EQ(Read(record_.Profiles[0].ProFileName).size(), 249);
+    EXPECT_TRUE(Text(record_.Profiles[0].ProFileName).startsWith("RACE 2 ÉNNN"));
+    EXPECT_EQ(Text(record_.Profiles[0].ProFileName).size(), 249);
 }
 
 TEST_F(ProfileManDialog, OnlyOkWritesIntoTheProfile) {
@@ -126,16 +123,16 @@ TEST_F(ProfileManDialog, OnlyOkWritesIntoTheProfile) {
             c.end(dialog);
         });
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(Read(record_.Profiles[3].ProFileName), c.writes ? "Q" : "");
-        EXPECT_EQ(Read(record_.Profiles[3].GameFile), c.writes ? "/home/u/Games/Quest/quest" : "");
+        EXPECT_EQ(Text(record_.Profiles[3].ProFileName), c.writes ? "Q" : "");
+        EXPECT_EQ(Text(record_.Profiles[3].GameFile), c.writes ? "/home/u/Games/Quest/quest" : "");
     }
 }
 
 TEST_F(ProfileManDialog, NewModeOkUntouchedEmptiesBothFields) {
     CDlgProfileMan dialog(record_, 1, true, nullptr);
     Run(dialog, [&] { QTest::mouseClick(dialog.OkButton(), Qt::LeftButton); });
-    EXPECT_EQ(Read(record_.Profiles[1].ProFileName), "");
-    EXPECT_EQ(Read(record_.Profiles[1].GameFile), "");
+    EXPECT_EQ(Text(record_.Profiles[1].ProFileName), "");
+    EXPECT_EQ(Text(record_.Profiles[1].GameFile), "");
 }
 
 TEST_F(ProfileManDialog, BrowseTakesOrRefusesThePickedProgram) {

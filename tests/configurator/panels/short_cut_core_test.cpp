@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "configurator/panels/ShortCutCore.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
-struct Event {
-    uint32_t vk;
-    uint32_t flags;
-};
+using Event = testing::HookedKey;
 
 TEST(ShortCutCore, StartsFromTheEntrysKey) {
     const struct {

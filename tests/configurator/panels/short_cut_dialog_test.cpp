@@ -11,13 +11,17 @@
 #include "configurator/panels/CDlgShortCut.h"
 #include "configurator/panels/KeyCaptureHook.h"
 #include "tests/configurator/panels/PanelsTestSupport.h"
+#include "tests/configurator/panels/PanelsTestData.h"
 
 namespace kestrava {
 namespace {
 
 using testing::SendKey;
 
-constexpr int kXF5 = 71, kXG = 42, kXKeypadEnter = 104, kXEscape = 9;
+using testing::kXEscape;
+using testing::kXF5;
+using testing::kXG;
+using testing::kXKeypadEnter;
 
 class ShortCutDialog : public ::testing::Test {
   protected:

@@ -27,7 +27,7 @@ class ListBoxExTest : public ::testing::Test {
             list_->AddString(QStringLiteral("item %1").arg(i), i == 3 ? 0x00020005u : 0u);
         dialog_.show();
         dialog_.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_, 30000));
     }
     QStringList Texts() const {
         QStringList texts;

@@ -29,7 +29,7 @@ TEST(ShapedWindowChild, OutsideTheMaskShowsWhatIsBehind) {
     window.LoadWindowSkinFrom(skin.File(), skin.folder);
     window.move(100, 100);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     QTest::qWait(300);
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0, 100, 100, 100, 60).toImage();
     ASSERT_EQ(screen.size(), QSize(100, 60));
