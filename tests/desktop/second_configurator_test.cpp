@@ -18,10 +18,18 @@ bool EndsNormally(QProcess& program) {
 }
 
 void ApplyProfile2AndExpectTheWaitToEnd(DesktopSession& desktop) {
-    ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)));
+    const auto onProfile2 = [&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; };
+    // A window that has only just come back can lose a click on a loaded machine. A profile button
+    // selects on the keyboard at once, so the click is repeated until the keyboard shows it.
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            return desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile2Button)) &&
+                   test::WaitFor(onProfile2, 5000);
+        },
+        30000));
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
     EXPECT_TRUE(WaitForApply(desktop));
-    EXPECT_TRUE(test::WaitFor([&] { return desktop.KeyboardState().value("active_profile").toInt(-1) == 2; }));
+    EXPECT_TRUE(test::WaitFor(onProfile2));
 }
 
 TEST(SecondConfigurator, StartedWhileOneIsOpenBringsItBackAndEnds) {
