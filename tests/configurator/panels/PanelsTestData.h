@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/SettingsJson.h"
+
 namespace kestrava::testing {
 
 // Position 45 is A (default usage 0x04).
@@ -33,7 +35,7 @@ void Put(char16_t (&field)[N], std::u16string_view text) {
 
 template <std::size_t N>
 std::u16string Read(const char16_t (&field)[N]) {
-    return std::u16string(field, std::find(field, field + N, u'\0'));
+    return std::u16string(FieldText(field, N));
 }
 
 }  // namespace kestrava::testing
