@@ -70,6 +70,82 @@ function(kestrava_label_tests tier)
   set_tests_properties(${ARGN} PROPERTIES LABELS ${tier})
 endfunction()
 
+# The compile flags every test program shares, its precompiled header's host included.
+function(kestrava_test_flags name)
+  # What the optimised build checks is the optimised product; its tests' own code compiles in
+  # half the time with light optimisation and line tables only.
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
+    target_compile_options(${name} PRIVATE -O1 -g1)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    KESTRAVA_BIN_DIR="${KESTRAVA_BIN_DIR}"
+    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# kestrava_uses_qt(TARGET OUT): whether TARGET links Qt, directly or through its libraries.
+function(kestrava_uses_qt target out)
+  set(found FALSE)
+  set(pending ${target})
+  set(seen "")
+  while(pending AND NOT found)
+    list(POP_FRONT pending current)
+    if(current IN_LIST seen OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND seen ${current})
+    if(current MATCHES "^Qt6::")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${current} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND links ${interface})
+    endif()
+    foreach(link ${links})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      list(APPEND pending ${link})
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Parsing gtest and Qt is most of a test source's compile time. Two precompiled headers serve
+# every test program: one with Qt, one without (a program without Qt cannot link Qt's headers).
+# A compiler takes a precompiled header only with the same flags and Qt module macros, so each
+# program with Qt is given the macros of every Qt module the header's host links. It does not
+# link those modules: another Qt library changes the order in which Qt shuts down.
+set(KESTRAVA_TEST_QT Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus Qt6::Network Qt6::Test)
+function(kestrava_test_share_precompiled name)
+  kestrava_uses_qt(${name} qt)
+  set(host kestrava_test_pch)
+  set(libs "")
+  set(macros "")
+  if(qt)
+    set(host kestrava_test_pch_qt)
+    set(libs ${KESTRAVA_TEST_QT})
+    foreach(module ${libs})
+      list(APPEND macros "$<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>")
+    endforeach()
+  endif()
+  if(NOT TARGET ${host})
+    add_executable(${host} ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledHost.cpp)
+    target_link_libraries(${host} PRIVATE ${libs} GTest::gmock GTest::gtest_main)
+    kestrava_test_flags(${host})
+    target_precompile_headers(${host} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h)
+    set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  endif()
+  target_compile_definitions(${name} PRIVATE ${macros})
+  target_precompile_headers(${name} REUSE_FROM ${host})
+endfunction()
+
 # kestrava_test(NAME TIER DIR [SEPARATE_SOURCES] [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
 # One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case, its cases
 # labelled TIER. A tier keyword after the libraries moves the cases matching its GoogleTest
@@ -92,22 +168,14 @@ function(kestrava_test name tier dir)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${KESTRAVA_TEST_INCLUDE})
   target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} GTest::gmock GTest::gtest_main)
-  # Parsing gtest and Qt is most of a test source's compile time.
-  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/Precompiled.h)
+  kestrava_test_share_precompiled(${name})
   # Compiled eight sources to a unit: their headers and templates are compiled once, not eight
   # times. A file's helpers must then be named apart from its neighbours'.
   if(NOT arg_SEPARATE_SOURCES)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
-  # What the optimised build checks is the optimised product; its tests' own code compiles in
-  # half the time with light optimisation and line tables only.
-  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-    target_compile_options(${name} PRIVATE -O1 -g1)
-  endif()
+  kestrava_test_flags(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_compile_definitions(${name} PRIVATE
-    KESTRAVA_BIN_DIR="${KESTRAVA_BIN_DIR}"
-    KESTRAVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)
   set(moved "")
   foreach(other unit integration desktop)
@@ -128,14 +196,28 @@ endfunction()
 
 # The desktop tier's virtual keyboard takes the protocol's pauses shortened tenfold, so a user's
 # path does not wait out each 8 s apply; the integration tier keeps the real pauses and checks them.
+# The longer tiers start first and the short cases fill the cores around them (once ctest has
+# measured the tests, its measured times take over). In the sanitizer tree a program's unit cases
+# run in one process: starting a sanitized process costs more than most unit cases.
 function(kestrava_discover_tests name tier filter)
   add_dependencies(tier_${tier} ${name})
-  set(pauses "")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${tier})
   if(tier STREQUAL "desktop")
-    set(pauses ENVIRONMENT_MODIFICATION "KESTRAVA_SIM_PAUSE_DIVISOR=set:10")
+    list(APPEND properties ENVIRONMENT_MODIFICATION "KESTRAVA_SIM_PAUSE_DIVISOR=set:10" COST 20)
+  elseif(tier STREQUAL "integration")
+    list(APPEND properties COST 5)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${pauses} LABELS ${tier})
+  if(KESTRAVA_SANITIZE AND tier STREQUAL "unit")
+    set(only "")
+    if(filter)
+      set(only --gtest_filter=${filter})
+    endif()
+    add_test(NAME ${name}.unit COMMAND ${name} ${only})
+    set_tests_properties(${name}.unit PROPERTIES ${properties} COST 5)
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+      PROPERTIES ${properties})
+  endif()
 endfunction()
 
 # kestrava_check_tests_registered(ROOT)
