@@ -9,7 +9,6 @@ namespace kestrava {
 
 namespace {
 
-constexpr const char* kMacros = "Macros";
 constexpr uint8_t kMacroKind = 3;
 constexpr int kMergedEntries = 15;  // entries 0..14 can hold macros
 
@@ -56,9 +55,9 @@ bool SaveMacroLibrary(const MacroLibrary& library) {
 bool SaveMacroLibrary(const MacroLibrary& library, const std::string& folder) {
     // A fresh document replaces the file, so keys of a longer former library do not survive.
     IniDocument file;
-    file.SetInt(kMacros, "number", static_cast<int32_t>(library.Count()));
+    file.SetInt(kMacrosSection, "number", static_cast<int32_t>(library.Count()));
     for (std::size_t i = 0; i < library.Count(); ++i)
-        file.SetStruct(kMacros, std::to_string(i), &library.At(i), sizeof(MacroItem));
+        file.SetStruct(kMacrosSection, std::to_string(i), &library.At(i), sizeof(MacroItem));
     return file.Save(MacroLibraryPath(folder));
 }
 
@@ -71,7 +70,7 @@ void LoadMacroLibrary(MacroLibrary& library, const std::string& folder) {
 }
 
 void LoadMacroLibrary(MacroLibrary& library, const IniDocument& file) {
-    const int32_t number = file.GetInt(kMacros, "number", -1);
+    const int32_t number = file.GetInt(kMacrosSection, "number", -1);
     if (number < 1) {
         library.Clear();
         return;
@@ -81,7 +80,7 @@ void LoadMacroLibrary(MacroLibrary& library, const IniDocument& file) {
     for (int32_t i = 0; i < count; ++i) {
         auto item = NewMacroItem();
         // A missing or damaged key leaves the item zero-filled.
-        if (file.GetStruct(kMacros, std::to_string(i), item.get(), sizeof(MacroItem))) BoundItem(*item);
+        if (file.GetStruct(kMacrosSection, std::to_string(i), item.get(), sizeof(MacroItem))) BoundItem(*item);
         library.Append(std::move(item));
     }
 }

@@ -12,8 +12,6 @@
 namespace kestrava {
 namespace {
 
-constexpr std::string_view kSetting = "Setting";
-constexpr std::string_view kMacros = "Macros";
 
 // Integer keys of a profile file, in file order ("LtFlag" is written with a trailing blank).
 constexpr std::string_view kProfileIntegerKeys[] = {
@@ -125,11 +123,11 @@ void CheckTerminated(std::string_view owner, std::string_view field, const char1
 }
 
 void CheckText(const IniDocument& file, std::string_view key, std::size_t maxUnits, Findings& findings) {
-    if (!file.HasKey(kSetting, key)) {
+    if (!file.HasKey(kSettingSection, key)) {
         findings.Add("missing key " + Quoted(key));
         return;
     }
-    const std::size_t length = file.GetText(kSetting, key).size();
+    const std::size_t length = file.GetText(kSettingSection, key).size();
     if (length > maxUnits)
         findings.Add(Quoted(key) + ": " + std::to_string(length) + " units, only " +
                      std::to_string(maxUnits) + " are kept");
@@ -138,8 +136,8 @@ void CheckText(const IniDocument& file, std::string_view key, std::size_t maxUni
 void CheckMacroKeyEntry(const IniDocument& file, int k, Findings& findings) {
     const std::string key = "MacroKeyInfo" + std::to_string(k);
     MacroKeyInfo entry{};
-    if (!CheckBlob(file, kSetting, key, sizeof entry, findings)) return;
-    file.GetStruct(kSetting, key, &entry, sizeof entry);
+    if (!CheckBlob(file, kSettingSection, key, sizeof entry, findings)) return;
+    file.GetStruct(kSettingSection, key, &entry, sizeof entry);
     CheckRange(Quoted(key) + ": EventCount", entry.EventCount, 0, kMaxMacroEvents, findings);
     CheckTerminated(key, "Name", entry.Name, kMacroNameUnits, findings);
     CheckTerminated(key, "ProgramPath", entry.ProgramPath, kProgramPathUnits, findings);
@@ -148,8 +146,8 @@ void CheckMacroKeyEntry(const IniDocument& file, int k, Findings& findings) {
 void CheckMacroItem(const IniDocument& file, int position, Findings& findings) {
     const std::string key = std::to_string(position);
     MacroItem item{};
-    if (!CheckBlob(file, kMacros, key, sizeof item, findings)) return;
-    file.GetStruct(kMacros, key, &item, sizeof item);
+    if (!CheckBlob(file, kMacrosSection, key, sizeof item, findings)) return;
+    file.GetStruct(kMacrosSection, key, &item, sizeof item);
     CheckRange(Quoted(key) + ": ItemEventCount", item.ItemEventCount, 0, kMaxMacroEvents, findings);
     CheckRange(Quoted(key) + ": ItemRepeatCount", item.ItemRepeatCount, 0, 255, findings);
     CheckTerminated(key, "ItemName", item.ItemName, kMacroItemNameUnits, findings);
@@ -182,12 +180,6 @@ std::vector<std::string> CheckFile(const std::filesystem::path& path, FileCheck 
     return Prefixed(path.string(), check(file));
 }
 
-std::string FolderText(const std::filesystem::path& folder) {
-    std::string text = folder.string();
-    if (!text.empty() && text.back() != '/') text.push_back('/');
-    return text;
-}
-
 }  // namespace
 
 SettingsPathKind DetectSettingsPath(const std::filesystem::path& path) {
@@ -198,31 +190,31 @@ SettingsPathKind DetectSettingsPath(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     if (EqualsIgnoringCase(name, "config.ini")) return SettingsPathKind::ConfigFile;
     if (EqualsIgnoringCase(name, "sequence.dat")) return SettingsPathKind::MacroLibraryFile;
-    if (IniDocument::Load(path).HasSection(kMacros)) return SettingsPathKind::MacroLibraryFile;
+    if (IniDocument::Load(path).HasSection(kMacrosSection)) return SettingsPathKind::MacroLibraryFile;
     return SettingsPathKind::ProfileFile;
 }
 
 std::vector<std::string> CheckProfileFile(const IniDocument& file) {
     Findings findings;
-    if (!file.HasSection(kSetting)) return {"missing section [Setting]"};
+    if (!file.HasSection(kSettingSection)) return {"missing section [Setting]"};
     CheckText(file, "ProFileName", kProfileNameUnits - 1, findings);
     CheckText(file, "GameFile", kGameFileUnits - 1, findings);
-    for (std::string_view key : kProfileIntegerKeys) CheckInteger(file, kSetting, key, findings);
-    CheckBlob(file, kSetting, "standardkey", kKeyMatrixSize, findings);
-    CheckBlob(file, kSetting, "GKey", sizeof(ProfileBlock::GKey), findings);
+    for (std::string_view key : kProfileIntegerKeys) CheckInteger(file, kSettingSection, key, findings);
+    CheckBlob(file, kSettingSection, "standardkey", kKeyMatrixSize, findings);
+    CheckBlob(file, kSettingSection, "GKey", sizeof(ProfileBlock::GKey), findings);
     for (int k = 0; k < kMacroEntryCount; ++k) CheckMacroKeyEntry(file, k, findings);
-    CheckBlob(file, kSetting, "apmLightInfo", sizeof(ProfileBlock::apmLightInfo), findings);
+    CheckBlob(file, kSettingSection, "apmLightInfo", sizeof(ProfileBlock::apmLightInfo), findings);
     return findings.Take();
 }
 
 std::vector<std::string> CheckConfigFile(const IniDocument& file) {
     Findings findings;
-    if (!file.HasSection(kSetting)) {
+    if (!file.HasSection(kSettingSection)) {
         findings.Add("missing section [Setting]");
     } else {
-        if (auto current = CheckInteger(file, kSetting, "CurrentProfile", findings))
+        if (auto current = CheckInteger(file, kSettingSection, "CurrentProfile", findings))
             CheckRange("\"CurrentProfile\":", *current, 0, kProfileCount - 1, findings);
-        if (auto plugged = CheckInteger(file, kSetting, "KeyboardPlugIn", findings))
+        if (auto plugged = CheckInteger(file, kSettingSection, "KeyboardPlugIn", findings))
             CheckRange("\"KeyboardPlugIn\":", *plugged, 0, 1, findings);
     }
     // The copies of the profiles are never read back, but a damaged one is still damage.
@@ -235,8 +227,8 @@ std::vector<std::string> CheckConfigFile(const IniDocument& file) {
 
 std::vector<std::string> CheckMacroLibraryFile(const IniDocument& file) {
     Findings findings;
-    if (!file.HasSection(kMacros)) return {"missing section [Macros]"};
-    const std::optional<int32_t> number = CheckInteger(file, kMacros, "number", findings);
+    if (!file.HasSection(kMacrosSection)) return {"missing section [Macros]"};
+    const std::optional<int32_t> number = CheckInteger(file, kMacrosSection, "number", findings);
     if (!number) return findings.Take();
     // A count out of range says the file is damaged; its items are not worth a line each.
     if (*number < 0 || *number > kMaxLibraryMacros) {

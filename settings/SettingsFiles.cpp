@@ -16,7 +16,6 @@ namespace kestrava {
 
 namespace {
 
-constexpr const char* kSetting = "Setting";
 
 struct IntKey {
     const char* written;
@@ -59,11 +58,6 @@ void StoreInt(ProfileBlock& p, std::size_t offset, int32_t value) {
     std::memcpy(reinterpret_cast<char*>(&p) + offset, &value, sizeof value);
 }
 
-// The text of a fixed field: up to its first zero unit, never past its end.
-std::u16string_view FieldText(const char16_t* field, std::size_t units) {
-    return {field, static_cast<std::size_t>(std::find(field, field + units, u'\0') - field)};
-}
-
 // Longer texts are cut to the field; the field always ends with a zero unit.
 void StoreText(char16_t* field, std::size_t units, std::u16string_view text) {
     const std::size_t n = std::min(text.size(), units - 1);
@@ -78,14 +72,20 @@ void BoundMacroEntry(MacroKeyInfo& entry) {
     entry.ProgramPath[kProgramPathUnits - 1] = u'\0';
 }
 
+}  // namespace
+
+std::string FolderText(const std::filesystem::path& folder) {
+    std::string text = folder.string();
+    if (!text.empty() && text.back() != '/') text.push_back('/');
+    return text;
+}
+
 bool CanOpenForReading(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;  // never block on a pipe
     std::ifstream in(path, std::ios::binary);
     return in.good();
 }
-
-}  // namespace
 
 std::string GetSettingsFolder() {
     std::string base;
@@ -127,18 +127,18 @@ int32_t CurrentProfileFromFile(int32_t stored) {
 }
 
 void ReadProfileFile(ProfileBlock& p, const IniDocument& file) {
-    StoreText(p.ProFileName, kProfileNameUnits, file.GetText(kSetting, "ProFileName"));
-    StoreText(p.GameFile, kGameFileUnits, file.GetText(kSetting, "GameFile"));
-    for (const IntKey& key : kIntKeys) StoreInt(p, key.offset, file.GetInt(kSetting, key.read, -1));
-    for (int k = 0; k < 6; ++k) p.ModifyKey[k] = file.GetInt(kSetting, Numbered("ModifyKey", k), -1);
-    file.GetStruct(kSetting, "standardKey", p.standardkey, sizeof p.standardkey);
-    file.GetStruct(kSetting, "GKey", p.GKey, sizeof p.GKey);
+    StoreText(p.ProFileName, kProfileNameUnits, file.GetText(kSettingSection, "ProFileName"));
+    StoreText(p.GameFile, kGameFileUnits, file.GetText(kSettingSection, "GameFile"));
+    for (const IntKey& key : kIntKeys) StoreInt(p, key.offset, file.GetInt(kSettingSection, key.read, -1));
+    for (int k = 0; k < 6; ++k) p.ModifyKey[k] = file.GetInt(kSettingSection, Numbered("ModifyKey", k), -1);
+    file.GetStruct(kSettingSection, "standardKey", p.standardkey, sizeof p.standardkey);
+    file.GetStruct(kSettingSection, "GKey", p.GKey, sizeof p.GKey);
     for (int k = 0; k < kMacroEntryCount; ++k) {
         MacroKeyInfo& entry = p.MacroKeyInfo[k];
-        if (file.GetStruct(kSetting, Numbered("MacroKeyInfo", k), &entry, sizeof entry))
+        if (file.GetStruct(kSettingSection, Numbered("MacroKeyInfo", k), &entry, sizeof entry))
             BoundMacroEntry(entry);
     }
-    file.GetStruct(kSetting, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
+    file.GetStruct(kSettingSection, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
 }
 
 void ReadProfileFile(ProfileBlock& profile, const std::filesystem::path& path) {
@@ -146,15 +146,15 @@ void ReadProfileFile(ProfileBlock& profile, const std::filesystem::path& path) {
 }
 
 void WriteProfileFile(const ProfileBlock& p, IniDocument& file) {
-    file.SetText(kSetting, "ProFileName", FieldText(p.ProFileName, kProfileNameUnits));
-    file.SetText(kSetting, "GameFile", FieldText(p.GameFile, kGameFileUnits));
-    for (const IntKey& key : kIntKeys) file.SetInt(kSetting, key.written, LoadInt(p, key.offset));
-    for (int k = 0; k < 6; ++k) file.SetInt(kSetting, Numbered("ModifyKey", k), p.ModifyKey[k]);
-    file.SetStruct(kSetting, "standardkey", p.standardkey, sizeof p.standardkey);
-    file.SetStruct(kSetting, "GKey", p.GKey, sizeof p.GKey);
+    file.SetText(kSettingSection, "ProFileName", FieldText(p.ProFileName, kProfileNameUnits));
+    file.SetText(kSettingSection, "GameFile", FieldText(p.GameFile, kGameFileUnits));
+    for (const IntKey& key : kIntKeys) file.SetInt(kSettingSection, key.written, LoadInt(p, key.offset));
+    for (int k = 0; k < 6; ++k) file.SetInt(kSettingSection, Numbered("ModifyKey", k), p.ModifyKey[k]);
+    file.SetStruct(kSettingSection, "standardkey", p.standardkey, sizeof p.standardkey);
+    file.SetStruct(kSettingSection, "GKey", p.GKey, sizeof p.GKey);
     for (int k = 0; k < kMacroEntryCount; ++k)
-        file.SetStruct(kSetting, Numbered("MacroKeyInfo", k), &p.MacroKeyInfo[k], sizeof(MacroKeyInfo));
-    file.SetStruct(kSetting, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
+        file.SetStruct(kSettingSection, Numbered("MacroKeyInfo", k), &p.MacroKeyInfo[k], sizeof(MacroKeyInfo));
+    file.SetStruct(kSettingSection, "apmLightInfo", p.apmLightInfo, sizeof p.apmLightInfo);
 }
 
 bool WriteProfileFile(const ProfileBlock& profile, const std::filesystem::path& path) {
@@ -173,8 +173,8 @@ bool LoadAllSettings(SettingsRecord& record, const std::string& folder) {
     const FolderLock lock(folder);
     RemoveStaleTemporaryFiles(folder);
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
-    record.CurrentProfile = CurrentProfileFromFile(config.GetInt(kSetting, "CurrentProfile", -1));
-    record.KeyboardPlugIn = config.GetInt(kSetting, "KeyboardPlugIn", -1);
+    record.CurrentProfile = CurrentProfileFromFile(config.GetInt(kSettingSection, "CurrentProfile", -1));
+    record.KeyboardPlugIn = config.GetInt(kSettingSection, "KeyboardPlugIn", -1);
     bool configChanged = false;
     for (int n = 0; n < kProfileCount; ++n) {
         ProfileBlock& profile = record.Profiles[n];
@@ -203,8 +203,8 @@ bool SaveAllSettings(const SettingsRecord& record, const std::string& folder) {
     RemoveStaleTemporaryFiles(folder);
     AtomicFileSet set;
     IniDocument config = IniDocument::Load(ConfigFilePath(folder));
-    config.SetInt(kSetting, "CurrentProfile", record.CurrentProfile);
-    config.SetInt(kSetting, "KeyboardPlugIn", record.KeyboardPlugIn);
+    config.SetInt(kSettingSection, "CurrentProfile", record.CurrentProfile);
+    config.SetInt(kSettingSection, "KeyboardPlugIn", record.KeyboardPlugIn);
     bool ok = config.SaveInto(set, ConfigFilePath(folder));
     for (int n = 0; n < kProfileCount; ++n) {
         const std::filesystem::path path = ProfileFilePath(folder, n);

@@ -18,6 +18,15 @@ namespace kestrava {
 // every file name relative to the current folder. Always ends in '/' unless empty.
 std::string GetSettingsFolder();
 
+// config.ini's section of the shared values; sequence.dat's section of the macros.
+inline constexpr char kSettingSection[] = "Setting";
+inline constexpr char kMacrosSection[] = "Macros";
+
+// A folder as the settings functions take it: ending in '/' unless empty.
+std::string FolderText(const std::filesystem::path& folder);
+// A regular file that opens; never blocks on a pipe or device.
+bool CanOpenForReading(const std::filesystem::path& path);
+
 std::filesystem::path ConfigFilePath(const std::string& folder);                      // folder + "config.ini"
 std::filesystem::path ConfigFolderPath(const std::string& folder);                    // folder + "config/"
 std::filesystem::path ProfileFilePath(const std::string& folder, int profileNumber);  // 0..3

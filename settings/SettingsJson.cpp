@@ -45,11 +45,6 @@ void MacroArray(JsonWriter& json, const MacroLibrary& library) {
 
 }  // namespace
 
-std::u16string_view FieldText(const char16_t* field, std::size_t units) {
-    const char16_t* end = std::find(field, field + units, u'\0');
-    return {field, static_cast<std::size_t>(end - field)};
-}
-
 void WriteMacroKeyInfoJson(JsonWriter& json, const MacroKeyInfo& entry) {
     json.BeginObject();
     IntMember(json, "Index", entry.Index);

@@ -12,9 +12,6 @@
 
 namespace kestrava {
 
-// A fixed text field up to its terminating zero, or the whole field when it has none.
-std::u16string_view FieldText(const char16_t* field, std::size_t units);
-
 void WriteMacroKeyInfoJson(JsonWriter& json, const MacroKeyInfo& entry);
 void WriteProfileJson(JsonWriter& json, const ProfileBlock& profile);
 void WriteMacroItemJson(JsonWriter& json, const MacroItem& item);

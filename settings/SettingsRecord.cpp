@@ -162,4 +162,8 @@ bool CountKeyAssignments(const SettingsRecord& record, int profileNumber) {
     return count >= 32;
 }
 
+std::u16string_view FieldText(const char16_t* field, std::size_t units) {
+    return {field, static_cast<std::size_t>(std::find(field, field + units, u'\0') - field)};
+}
+
 }  // namespace kestrava

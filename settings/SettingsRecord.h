@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kestrava {
 
@@ -173,5 +174,13 @@ void SetAllChangeFlags(SettingsRecord& record);
 bool ComputeChangeFlags(SettingsRecord& working, const SettingsRecord& applied);
 // True when the profile is full: no new key assignment may start.
 bool CountKeyAssignments(const SettingsRecord& record, int profileNumber);
+
+// A fixed text field up to its terminating zero, or the whole field when it has none (a field
+// written by another program need not end in zero).
+std::u16string_view FieldText(const char16_t* field, std::size_t units);
+template <std::size_t N>
+std::u16string_view FieldText(const char16_t (&field)[N]) {
+    return FieldText(field, N);
+}
 
 }  // namespace kestrava

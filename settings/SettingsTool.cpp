@@ -20,26 +20,13 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
 
-std::string FolderText(const fs::path& folder) {
-    std::string text = folder.string();
-    if (!text.empty() && text.back() != '/') text.push_back('/');
-    return text;
-}
-
-bool CanOpenForReading(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;  // a pipe or device could block
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
-}
-
 // What LoadAllSettings gives, without its copies of the profiles into config.ini: showing a
 // folder must not change it. CurrentProfile is shown as stored.
 void ReadSettingsFolder(const std::string& folder, SettingsRecord& record, MacroLibrary& library) {
     ClearRecord(record);
     const IniDocument config = IniDocument::Load(ConfigFilePath(folder));
-    record.CurrentProfile = config.GetInt("Setting", "CurrentProfile", -1);
-    record.KeyboardPlugIn = config.GetInt("Setting", "KeyboardPlugIn", -1);
+    record.CurrentProfile = config.GetInt(kSettingSection, "CurrentProfile", -1);
+    record.KeyboardPlugIn = config.GetInt(kSettingSection, "KeyboardPlugIn", -1);
     for (int n = 0; n < kProfileCount; ++n) {
         const fs::path path = ProfileFilePath(folder, n);
         if (CanOpenForReading(path))
@@ -54,9 +41,9 @@ std::string ConfigJson(const IniDocument& config) {
     JsonWriter json;
     json.BeginObject();
     json.Key("CurrentProfile");
-    json.Number(config.GetInt("Setting", "CurrentProfile", -1));
+    json.Number(config.GetInt(kSettingSection, "CurrentProfile", -1));
     json.Key("KeyboardPlugIn");
-    json.Number(config.GetInt("Setting", "KeyboardPlugIn", -1));
+    json.Number(config.GetInt(kSettingSection, "KeyboardPlugIn", -1));
     json.EndObject();
     return json.Text();
 }

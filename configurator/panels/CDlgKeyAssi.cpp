@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "configurator/panels/KeyCaptureHook.h"
+#include "configurator/panels/PanelColours.h"
 #include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "configurator/skin/WindowMessage.h"
@@ -15,7 +16,6 @@ namespace kestrava {
 namespace {
 
 constexpr QRect kFieldRect(28, 137, 114, 17);
-constexpr QColor kTextColor(0xFD, 0xFD, 0xFD);
 constexpr QColor kKeyNameColor(0xFF, 0x00, 0x00);
 
 }  // namespace
@@ -114,7 +114,7 @@ void CDlgKeyAssi::closeEvent(QCloseEvent* event) {
 void CDlgKeyAssi::PaintTexts(QPainter& painter) {
     const QFont bold = SkinFont(QStringLiteral("Arial"), 17, 800);
     painter.setFont(bold);
-    painter.setPen(kTextColor);
+    painter.setPen(kPanelTextColor);
     painter.drawText(QRect(QPoint(7, 33), QPoint(301, 56)), Qt::AlignCenter | Qt::TextSingleLine,
                      texts_.value(0));
     painter.drawText(QRect(QPoint(25, 90), QPoint(209, 111)), Qt::AlignLeft | Qt::TextSingleLine,
@@ -123,7 +123,7 @@ void CDlgKeyAssi::PaintTexts(QPainter& painter) {
     painter.drawText(QRect(QPoint(210, 90), QPoint(299, 111)), Qt::AlignLeft | Qt::TextSingleLine,
                      CurrentKeyName());
     painter.setFont(SkinFont(QStringLiteral("Arial"), 15, 400));
-    painter.setPen(kTextColor);
+    painter.setPen(kPanelTextColor);
     painter.drawText(QRect(QPoint(25, 112), QPoint(284, 133)), Qt::AlignLeft | Qt::TextSingleLine,
                      texts_.value(2));
 }

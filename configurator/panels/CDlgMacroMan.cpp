@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "configurator/panels/KeyCaptureHook.h"
+#include "configurator/panels/PanelColours.h"
 #include "configurator/skin/CExMenu.h"
 #include "configurator/skin/CListBoxEx.h"
 #include "configurator/skin/LanguageStrings.h"
@@ -24,8 +25,6 @@ namespace kestrava {
 namespace {
 
 constexpr QRect kRepeatFieldRect(269, 357, 88, 17);
-constexpr QColor kTextColor(0xFD, 0xFD, 0xFD);
-constexpr QColor kThemeColor(0xB2, 0x51, 0x0A);
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int kPointerButtons = 5;
 // Menu ids that open sub-menus; no command has them.
@@ -37,7 +36,7 @@ QImage ArrowPicture(bool down) {
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(down ? kThemeColor : QColor(0xC8, 0xC8, 0xC8));
+    painter.setBrush(down ? kPanelThemeColor : QColor(0xC8, 0xC8, 0xC8));
     QPainterPath path;
     const qreal tip = down ? 13 : 1, base = down ? 6 : 8;
     path.moveTo(5.5, tip);
@@ -66,7 +65,7 @@ QImage PointerPicture() {
     image.fill(Qt::black);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kThemeColor, 1.5));
+    painter.setPen(QPen(kPanelThemeColor, 1.5));
     painter.drawRoundedRect(QRectF(3.5, 1.5, 9, 15), 4.5, 4.5);
     painter.drawLine(QPointF(8, 1.5), QPointF(8, 7));
     return image;
@@ -171,7 +170,7 @@ CListBoxEx* CDlgMacroMan::CreateList(int number, int listValue) {
     list->SetListValue(listValue);
     list->SetNormalTextColor(Qt::white);
     list->SetSelectedTextColor(Qt::white);
-    list->SetSelectionColor(kThemeColor);
+    list->SetSelectionColor(kPanelThemeColor);
     list->SetBackgroundBrush(Qt::black);
     return list;
 }
@@ -420,7 +419,7 @@ void CDlgMacroMan::closeEvent(QCloseEvent* event) {
 }
 
 void CDlgMacroMan::PaintTexts(QPainter& painter) {
-    painter.setPen(kTextColor);
+    painter.setPen(kPanelTextColor);
     painter.setFont(SkinFont(QStringLiteral("Arial"), 24, 800));
     painter.drawText(QRect(QPoint(2, 12), QPoint(385, 56)), Qt::AlignCenter | Qt::TextSingleLine, Text(900));
     painter.setFont(SkinFont(QStringLiteral("Arial"), 15, 400));

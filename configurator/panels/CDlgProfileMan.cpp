@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "configurator/panels/GamePicker.h"
+#include "configurator/panels/PanelColours.h"
 #include "configurator/skin/LanguageStrings.h"
 #include "configurator/skin/SkinPicture.h"
 #include "platform/base/DebugOut.h"
@@ -14,7 +15,6 @@
 namespace kestrava {
 namespace {
 
-constexpr QColor kLabelColor(0xB2, 0x51, 0x0A);
 
 // Typed letters arrive as capitals; texts the dialog puts in the field stay as they are.
 class TypedCapitals : public QObject {
@@ -140,7 +140,7 @@ void CDlgProfileMan::OnOk() {
 void CDlgProfileMan::PaintTexts(QPainter& painter) {
     for (const DrawnText& t : kTexts) {
         painter.setFont(SkinFont(QStringLiteral("Arial"), t.height, t.weight));
-        painter.setPen(t.label ? kLabelColor : QColor(Qt::white));
+        painter.setPen(t.label ? kPanelThemeColor : QColor(Qt::white));
         const int alignment = t.centred ? Qt::AlignHCenter : Qt::AlignLeft;
         painter.drawText(t.rect, alignment | Qt::AlignTop | Qt::TextWordWrap, texts_.value(t.text));
     }

@@ -81,11 +81,6 @@ std::u16string Text(const ShortcutTexts& texts, int number) {
                                                                 : std::u16string();
 }
 
-template <std::size_t N>
-std::u16string_view FieldText(const char16_t (&field)[N]) {
-    return {field, static_cast<std::size_t>(std::find(field, field + N, u'\0') - field)};
-}
-
 std::u16string KeyName(uint32_t usage, const KeyboardLayout& layout) {
     const std::string_view name = KeyDisplayName(VirtualKeyFromUsage(usage, layout).code);
     return {name.begin(), name.end()};

@@ -11,12 +11,6 @@ namespace fs = std::filesystem;
 namespace {
 
 template <std::size_t N>
-std::u16string_view FieldText(const char16_t (&field)[N]) {
-    // A field read from another program need not end in 0.
-    return {field, static_cast<std::size_t>(std::find(field, field + N, u'\0') - field)};
-}
-
-template <std::size_t N>
 void StoreField(char16_t (&field)[N], std::u16string_view text) {
     const std::u16string fitting = CutToUnits(text, N - 1);
     std::fill(std::begin(field), std::end(field), u'\0');

@@ -28,12 +28,6 @@ std::span<const std::byte> Bytes(const SettingsRecord& record) {
     return std::as_bytes(std::span(&record, 1));
 }
 
-std::u16string_view FieldText(const char16_t* field, std::size_t units) {
-    std::size_t length = 0;
-    while (length < units && field[length] != 0) ++length;
-    return {field, length};
-}
-
 // Position of the first library macro named like the entry; 0 when none is.
 std::optional<std::size_t> LibraryPositionOf(const MacroLibrary& library, const MacroKeyInfo& entry) {
     for (std::size_t k = 0; k < library.Count(); ++k)

@@ -4,15 +4,10 @@
 #include <system_error>
 
 #include "settings/IniFile.h"
+#include "settings/SettingsRecord.h"
 
 namespace kestrava {
 namespace {
-
-std::u16string FieldText(const char16_t* field, std::size_t units) {
-    std::size_t length = 0;
-    while (length < units && field[length] != 0) ++length;
-    return {field, length};
-}
 
 bool IsDefaultName(const std::u16string& name, int index) {
     return name == Utf8ToUtf16("#" + std::to_string(index + 1));
@@ -36,7 +31,7 @@ std::u16string PlainFileName(std::u16string name) {
 }  // namespace
 
 std::string ProfileFileStem(const ProfileBlock& profile, int index, const std::string& buttonCaption) {
-    const std::u16string own = PlainFileName(FieldText(profile.ProFileName, std::size(profile.ProFileName)));
+    const std::u16string own = PlainFileName(std::u16string(FieldText(profile.ProFileName, std::size(profile.ProFileName))));
     if (!own.empty() && !IsDefaultName(own, index)) return Utf16ToUtf8(own);
     const std::u16string caption = PlainFileName(Utf8ToUtf16(buttonCaption));
     return caption.empty() ? "Profile " + std::to_string(index + 1) : Utf16ToUtf8(caption);

@@ -22,18 +22,11 @@
 namespace kestrava::testing {
 namespace {
 
-constexpr char kProfileSkin[] = "skin_Profile.ini";
 constexpr int kProfile0Button = 10;
-constexpr int kProfile1Button = 11;
-constexpr int kNewGameProfileButton = 6;
 constexpr int kNameField = 1, kBrowseButton = 3, kProfileOkButton = 4;
 // The English window titles of the profile manager and its game picker.
 constexpr char kProfileManagerTitle[] = "Game Profile";
 constexpr char kPickerTitle[] = "Game program";
-
-std::u16string FieldText(const char16_t* field, std::size_t units) {
-    return std::u16string(field, std::find(field, field + units, u'\0'));
-}
 
 // A private desktop with the user's home, the virtual keyboard and the configurator; beforeStart
 // prepares the home and the programs' environment. The caller stops when the test is skipped

@@ -21,9 +21,6 @@
 namespace kestrava::control {
 namespace {
 
-constexpr char kService[] = "org.kestrava.Monitor";
-constexpr char kPath[] = "/org/kestrava/Monitor";
-constexpr char kInterface[] = "org.kestrava.Monitor1";
 constexpr char kProperties[] = "org.freedesktop.DBus.Properties";
 // An apply writes the keyboard for about eight seconds, more when it waits behind another.
 constexpr int kApplyTimeoutMs = 120000;
@@ -78,7 +75,7 @@ std::optional<int> Control::Unreachable() {
         Print(err_, strings_.Text(kStringNoBus) + "\n");
         return kExitNoMonitor;
     }
-    if (!bus_.interface()->isServiceRegistered(QString::fromLatin1(kService)).value()) {
+    if (!bus_.interface()->isServiceRegistered(QString::fromLatin1(kMonitorService)).value()) {
         Print(err_, strings_.Text(kStringNoMonitor) + "\n");
         return kExitNoMonitor;
     }
@@ -86,7 +83,7 @@ std::optional<int> Control::Unreachable() {
 }
 
 QDBusMessage Control::Call(const QString& method, const QVariantList& arguments, int timeoutMs) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(kMonitorService, kMonitorPath, kMonitorInterface, method);
     call.setArguments(arguments);
     return bus_.call(call, QDBus::Block, timeoutMs);
 }
@@ -102,8 +99,8 @@ std::optional<int> Control::Failed(const QDBusMessage& reply) {
 }
 
 std::optional<QVariantMap> Control::Properties(int* code) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kProperties, "GetAll");
-    call << QString::fromLatin1(kInterface);
+    QDBusMessage call = QDBusMessage::createMethodCall(kMonitorService, kMonitorPath, kProperties, "GetAll");
+    call << QString::fromLatin1(kMonitorInterface);
     const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
     if (auto failed = Failed(reply)) {
         *code = *failed;

@@ -1,19 +1,14 @@
 #include "tools/control/ControlWatch.h"
 
 namespace kestrava::control {
-namespace {
-const QString kService = QStringLiteral("org.kestrava.Monitor");
-const QString kPath = QStringLiteral("/org/kestrava/Monitor");
-const QString kInterface = QStringLiteral("org.kestrava.Monitor1");
-}  // namespace
 
 ControlWatch::ControlWatch(const QDBusConnection& bus, Sink sink)
-    : bus_(bus), sink_(std::move(sink)), gone_(kService, bus, QDBusServiceWatcher::WatchForUnregistration) {
+    : bus_(bus), sink_(std::move(sink)), gone_(kMonitorService, bus, QDBusServiceWatcher::WatchForUnregistration) {
     subscribed_ =
-        bus_.connect(kService, kPath, kInterface, "ProfileChanged", this,
+        bus_.connect(kMonitorService, kMonitorPath, kMonitorInterface, "ProfileChanged", this,
                      SLOT(OnProfileChanged(uint, QString))) &&
-        bus_.connect(kService, kPath, kInterface, "ApplyFinished", this, SLOT(OnApplyFinished(bool))) &&
-        bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), "PropertiesChanged",
+        bus_.connect(kMonitorService, kMonitorPath, kMonitorInterface, "ApplyFinished", this, SLOT(OnApplyFinished(bool))) &&
+        bus_.connect(kMonitorService, kMonitorPath, QStringLiteral("org.freedesktop.DBus.Properties"), "PropertiesChanged",
                      this, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
     connect(&gone_, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         sink_(WatchEvent{WatchEvent::Kind::MonitorGone});
@@ -36,7 +31,7 @@ void ControlWatch::OnApplyFinished(bool success) {
 
 void ControlWatch::OnPropertiesChanged(const QString& interface, const QVariantMap& changed,
                                        const QStringList&) {
-    if (interface != kInterface) return;
+    if (interface != kMonitorInterface) return;
     // CurrentProfile is told by ProfileChanged, with its reason.
     if (changed.contains("KeyboardConnected")) {
         WatchEvent event{WatchEvent::Kind::Keyboard};

@@ -12,6 +12,11 @@
 
 namespace kestrava::control {
 
+// Where the monitor answers on the session bus.
+inline constexpr char kMonitorService[] = "org.kestrava.Monitor";
+inline constexpr char kMonitorPath[] = "/org/kestrava/Monitor";
+inline constexpr char kMonitorInterface[] = "org.kestrava.Monitor1";
+
 class ControlWatch final : public QObject {
     Q_OBJECT
   public:
