@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QPoint>
+#include <QString>
 
 #include <functional>
 #include <map>
@@ -24,6 +28,23 @@ inline constexpr int kProfile2Button = 12;
 inline constexpr int kMinimiseButton = 16;
 inline constexpr int kApplyButton = 21;
 inline constexpr int kOkButton = 20;
+inline constexpr int kProfile1Button = 11;
+// The pages' and dialogs' skins and the controls more than one test uses.
+inline constexpr char kPageSkin[] = "skin_main.ini";
+inline constexpr char kKeyAssignSkin[] = "skin_swap_key.ini";
+inline constexpr char kProfileSkin[] = "skin_Profile.ini";
+inline constexpr char kWarningSkin[] = "skin_reset_warn.ini";
+inline constexpr char kAdvancedSkin[] = "Skin_color_control.ini";
+inline constexpr int kFirstKeyButton = 40;
+inline constexpr int kNewGameProfileButton = 6;
+inline constexpr int kAdvancedTab = 3, k1000HzButton = 0;
+// Where a page sits in the main window.
+inline const QPoint kPageOrigin(1, 100);
+
+inline QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 inline void EnsureApp() {
     if (QCoreApplication::instance()) return;

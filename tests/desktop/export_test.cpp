@@ -21,11 +21,6 @@
 namespace kestrava::testing {
 namespace {
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // A rewrite with the same bytes still changes the inode (a renamed temp file) or the time.
 struct FileState {
     ino_t inode = 0;

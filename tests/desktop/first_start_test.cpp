@@ -21,9 +21,6 @@ namespace kestrava::testing {
 namespace {
 
 constexpr char kNoKeyboardTitle[] = "Kestrava: no keyboard";  // string 1600
-constexpr char kAdvancedSkin[] = "Skin_color_control.ini";
-constexpr int kAdvancedTab = 3, k1000HzButton = 0;
-const QPoint kPageOrigin(1, 100);
 
 class FirstStart : public ::testing::Test {
   protected:

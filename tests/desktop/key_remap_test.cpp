@@ -19,23 +19,10 @@
 namespace kestrava::testing {
 namespace {
 
-constexpr char kMainSkin[] = "skin_Config.ini";
-constexpr char kPageSkin[] = "skin_main.ini";
-constexpr char kDialogSkin[] = "skin_swap_key.ini";
 constexpr char kDialogTitle[] = "Key Assignment";
-constexpr int kFirstKeyButton = 40;
-constexpr int kApplyButton = 21, kProfile1Button = 11;
-constexpr int kOkButton = 2, kCancelButton = 3, kDefaultButton = 5;
+constexpr int kDialogOkButton = 2, kDialogCancelButton = 3, kDialogDefaultButton = 5;
 // Key positions on the picture.
 constexpr int kA = 45, kS = 46, kD = 47, kZ = 58, kX = 59, kC = 60, kV = 61, kB = 62;
-
-void EnsureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
 
 class KeyRemap : public ::testing::Test {
   protected:
@@ -77,7 +64,7 @@ class KeyRemap : public ::testing::Test {
     }
 
     void ClickInDialog(int button) {
-        ASSERT_TRUE(desktop_.ClickOn(kDialogTitle, DesktopSession::SkinButtonCenter(kDialogSkin, button)));
+        ASSERT_TRUE(desktop_.ClickOn(kDialogTitle, DesktopSession::SkinButtonCenter(kKeyAssignSkin, button)));
     }
 
     void EndDialog(int button) {
@@ -99,7 +86,7 @@ class KeyRemap : public ::testing::Test {
         Mark();
         ASSERT_TRUE(desktop_.Key(keys));
         ASSERT_TRUE(Captured(lastLine)) << Output();
-        EndDialog(kOkButton);
+        EndDialog(kDialogOkButton);
     }
 
     void Apply() {
@@ -139,7 +126,7 @@ TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
     ASSERT_TRUE(desktop_.KeyDown("shift"));
     ASSERT_TRUE(desktop_.Key({"b"}));
     ASSERT_TRUE(Captured("vkcode=42,scancode=30\nvkcode=42,scancode=30\n")) << Output();
-    EndDialog(kOkButton);
+    EndDialog(kDialogOkButton);
     ASSERT_TRUE(desktop_.KeyUp("shift"));
 
     // AltGr held: still the C key.
@@ -149,7 +136,7 @@ TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
     ASSERT_TRUE(desktop_.KeyDown("ISO_Level3_Shift"));
     ASSERT_TRUE(desktop_.Key({"c"}));
     ASSERT_TRUE(Captured("vkcode=43,scancode=2e")) << Output();
-    EndDialog(kOkButton);
+    EndDialog(kDialogOkButton);
     ASSERT_TRUE(desktop_.KeyUp("ISO_Level3_Shift"));
 
     // Escape and Alt+F4 are keys to choose, not ways out; Cancel then stores nothing.
@@ -159,13 +146,13 @@ TEST_F(KeyRemap, KeysChosenInTheDialogReachTheFileAndTheKeyboard) {
     ASSERT_TRUE(Captured("vkcode=73,scancode=3e")) << Output();
     QThread::msleep(500);
     EXPECT_NE(desktop_.FindWindow(kDialogTitle), 0u) << "Escape and Alt+F4 leave the dialog open";
-    EndDialog(kCancelButton);
+    EndDialog(kDialogCancelButton);
 
     // The default button puts a changed key back.
     Remap(kV, {"b"}, "vkcode=42,scancode=30");
     OpenDialog(kV);
-    ClickInDialog(kDefaultButton);
-    EndDialog(kOkButton);
+    ClickInDialog(kDialogDefaultButton);
+    EndDialog(kDialogOkButton);
 
     Apply();
     const ProfileBlock saved = SavedProfile(0);
@@ -199,7 +186,7 @@ TEST_F(KeyRemap, NoDialogOpensBeyondTheCustomisationLimit) {
         desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kProfile1Button - 1)));
     QThread::msleep(300);
     OpenDialog(kB);
-    EndDialog(kCancelButton);
+    EndDialog(kDialogCancelButton);
 }
 
 }  // namespace

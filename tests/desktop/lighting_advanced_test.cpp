@@ -19,12 +19,10 @@ namespace kestrava::testing {
 namespace {
 
 constexpr char kLightSkin[] = "Skin_light_control.ini";
-constexpr char kAdvancedSkin[] = "Skin_color_control.ini";
-constexpr int kAdvancedTab = 3, kLightingTab = 4;
+constexpr int kLightingTab = 4;
 constexpr int kEffectButton = 0, kLevelButton = 1;
-constexpr int k1000HzButton = 0, kResponseButton = 20;
-// Where a page sits in the main window, and the menus' frame and item height.
-const QPoint kPageOrigin(1, 100);
+constexpr int kResponseButton = 20;
+// The menus' frame and item height.
 constexpr int kMenuFrame = 3, kMenuItemHeight = 20;
 
 class LightingAndAdvanced : public ::testing::Test {

@@ -12,11 +12,6 @@
 namespace kestrava::testing {
 namespace {
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 TEST(MonitorQuit, EndsTheConfiguratorWhileTheResetWarningIsOpen) {
     EnsureApp();
     DesktopSession desktop;

@@ -10,6 +10,7 @@
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
+#include "tests/desktop/VarnelDesktop.h"
 #include "tests/support/DesktopSession.h"
 #include "tests/support/Wait.h"
 
@@ -17,14 +18,6 @@ namespace kestrava::testing {
 namespace {
 
 constexpr int kTrayPixels = 40;  // the tray holds one icon
-
-void EnsureApp() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "desktop_tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
 
 TEST(TrayIcon, OneClickOpensTheConfigurator) {
     EnsureApp();

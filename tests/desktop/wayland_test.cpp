@@ -28,7 +28,6 @@
 namespace kestrava::testing {
 namespace {
 
-constexpr char kWarningSkin[] = "skin_reset_warn.ini";
 constexpr int kWarningCancelButton = 2;
 constexpr int kProfile3Button = 13;
 const QString kPointer = QStringLiteral(KESTRAVA_BIN_DIR "/../tests/kestrava-wl-input");

@@ -20,12 +20,7 @@ namespace {
 
 using WM = DesktopSession::WindowManager;
 
-constexpr char kPageSkin[] = "skin_main.ini";
-constexpr char kKeyAssignSkin[] = "skin_swap_key.ini";
-constexpr char kProfileSkin[] = "skin_Profile.ini";
-constexpr char kWarningSkin[] = "skin_reset_warn.ini";
-constexpr int kFirstKeyButton = 40, kKeyA = 45;
-constexpr int kNewGameProfileButton = 6;
+constexpr int kKeyA = 45;
 // An idle program uses next to nothing; the focus fight cost 20-50 % of a core each.
 constexpr double kIdleShare = 0.10;
 
