@@ -25,6 +25,8 @@ function(kestrava_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;HEADERS;PUBLIC;PRIVATE")
   if(arg_SOURCES)
     add_library(${name} STATIC ${arg_SOURCES} ${arg_HEADERS})
+    # Compiled eight sources to a unit, as the test programs are.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     kestrava_expose(${name} PUBLIC ${arg_HEADERS})
     target_link_libraries(${name} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
     if("${arg_PUBLIC};${arg_PRIVATE}" MATCHES "Qt6::")
@@ -146,12 +148,12 @@ function(kestrava_test_share_precompiled name)
   target_precompile_headers(${name} REUSE_FROM ${host})
 endfunction()
 
-# kestrava_test(NAME TIER DIR [SEPARATE_SOURCES] [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
-# One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case, its cases
-# labelled TIER. A tier keyword after the libraries moves the cases matching its GoogleTest
-# patterns ("Suite.*", "Suite.Case") to that tier, for a file that mixes kinds. SEPARATE_SOURCES
-# compiles each source on its own, for a folder whose files share helper names. A folder without
-# test files fails the configure step, so a misspelt folder cannot drop its tests quietly.
+# kestrava_test(NAME TIER DIR [LIBS ...] [UNIT|INTEGRATION|DESKTOP PATTERN ...])
+# One GoogleTest binary of every *_test.cpp in DIR, registered with CTest case by case (but see
+# kestrava_discover_tests), its cases labelled TIER. A tier keyword after the libraries moves the
+# cases matching its GoogleTest patterns ("Suite.*", "Suite.Case") to that tier, for a file that
+# mixes kinds. A folder without test files fails the configure step, so a misspelt folder cannot
+# drop its tests quietly.
 # Each tier's target (tier_unit, ...) builds the binaries with cases of that tier.
 set_property(GLOBAL PROPERTY KESTRAVA_TEST_FILES "")
 foreach(tier IN LISTS KESTRAVA_TEST_TIERS)
@@ -159,7 +161,7 @@ foreach(tier IN LISTS KESTRAVA_TEST_TIERS)
 endforeach()
 function(kestrava_test name tier dir)
   kestrava_check_tier("${tier}" "kestrava_test(${name})")
-  cmake_parse_arguments(PARSE_ARGV 3 arg "SEPARATE_SOURCES" "" "UNIT;INTEGRATION;DESKTOP")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "UNIT;INTEGRATION;DESKTOP")
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(NOT sources)
     message(FATAL_ERROR "kestrava_test(${name}): no *_test.cpp in ${dir}")
@@ -171,9 +173,7 @@ function(kestrava_test name tier dir)
   kestrava_test_share_precompiled(${name})
   # Compiled eight sources to a unit: their headers and templates are compiled once, not eight
   # times. A file's helpers must then be named apart from its neighbours'.
-  if(NOT arg_SEPARATE_SOURCES)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   kestrava_test_flags(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
