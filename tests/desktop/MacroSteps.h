@@ -61,7 +61,7 @@ inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bo
     ASSERT_TRUE(desktop.Key({"Return"}));
     if (recordDelays) ClickInMacroManager(desktop, kMacroDelayOptionButton);
     ClickInMacroManager(desktop, kMacroRecordButton);
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.KeyboardGrabbed(); }, 5000))
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.KeyboardGrabbed(); }))
         << "recording takes the keyboard";
 
     const qsizetype mark = desktop.ConfiguratorOutput().size();
@@ -71,7 +71,7 @@ inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bo
         [&] { return desktop.ConfiguratorOutput().mid(mark).count("vkcode=") >= keyEvents; }, 5000))
         << desktop.ConfiguratorOutput().toStdString();
     ClickInMacroManager(desktop, kMacroRecordButton);
-    ASSERT_TRUE(test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }, 5000)) << "recording ends";
+    ASSERT_TRUE(test::WaitFor([&] { return !desktop.KeyboardGrabbed(); })) << "recording ends";
     ClickInMacroManager(desktop, kMacroOkButton);
     ASSERT_TRUE(desktop.WaitForNoWindow(kMacroManagerTitle, 10000));
 }
@@ -132,7 +132,7 @@ inline bool MenuShownAt(DesktopSession& desktop, QPoint at) {
 }
 
 inline ::testing::AssertionResult WaitForMenuAt(DesktopSession& desktop, QPoint at, const char* what) {
-    if (!test::WaitFor([&] { return MenuShownAt(desktop, at); }, 5000))
+    if (!test::WaitFor([&] { return MenuShownAt(desktop, at); }))
         return ::testing::AssertionFailure() << "no menu shows " << what;
     return ::testing::AssertionSuccess();
 }
@@ -147,7 +147,7 @@ inline ::testing::AssertionResult OpenMenu(DesktopSession& desktop, int macroKey
 
 // A menu holds the keyboard while it is open.
 inline ::testing::AssertionResult MenuClosed(DesktopSession& desktop) {
-    if (!test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }, 5000))
+    if (!test::WaitFor([&] { return !desktop.KeyboardGrabbed(); }))
         return ::testing::AssertionFailure() << "the menu is still open";
     return ::testing::AssertionSuccess();
 }
@@ -204,11 +204,11 @@ inline ::testing::AssertionResult SetKeyCombination(DesktopSession& desktop, int
         return ::testing::AssertionFailure() << "no click on Key combination";
     if (!desktop.WaitForWindow(kShortcutTitle, 10000))
         return ::testing::AssertionFailure() << "no key combination dialog";
-    if (!test::WaitFor([&] { return desktop.KeyboardGrabbed(); }, 5000))
+    if (!test::WaitFor([&] { return desktop.KeyboardGrabbed(); }))
         return ::testing::AssertionFailure() << "the dialog does not hold the keyboard";
     const qsizetype mark = desktop.ConfiguratorOutput().size();
     if (!desktop.Key(keys)) return ::testing::AssertionFailure() << "xdotool key failed";
-    if (!test::WaitFor([&] { return desktop.ConfiguratorOutput().indexOf(captureLine, mark) >= 0; }, 5000))
+    if (!test::WaitFor([&] { return desktop.ConfiguratorOutput().indexOf(captureLine, mark) >= 0; }))
         return ::testing::AssertionFailure() << "the dialog did not capture " << captureLine.toStdString();
     for (int option : options) {
         if (!desktop.ClickOn(kShortcutTitle, DesktopSession::SkinButtonCenter(kShortcutSkin, option)))

@@ -105,12 +105,12 @@ TEST_F(ProfileExport, RefusesToReplaceALiveProfileEvenWhenReplacingIsConfirmed) 
     ASSERT_NE(question, 0u) << "the dialog asked before replacing " << live.toStdString();
     desktop_.Key({"y"});
 
-    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ConfiguratorOutput().contains("export refused"); }, 5000))
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ConfiguratorOutput().contains("export refused"); }))
         << desktop_.ConfiguratorOutput().toStdString();
     const unsigned long refusal = WaitForNewActiveWindow({main_, dialog, question});
     EXPECT_NE(refusal, 0u) << "the refusal is shown to the user";
     desktop_.Key({"Return"});
-    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }, 5000));
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }));
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
 }
 
@@ -121,12 +121,12 @@ TEST_F(ProfileExport, WritesAnyOtherNameWithTheProfileSuffix) {
     ASSERT_FALSE(QFile::exists(written));
 
     ASSERT_NE(ExportAs("Holiday"), 0u) << "the export dialog opened";
-    ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(written).size() > 0; }, 5000))
+    ASSERT_TRUE(test::WaitFor([&] { return QFileInfo(written).size() > 0; }))
         << desktop_.ConfiguratorOutput().toStdString();
     EXPECT_EQ(Contents(home_ + "/Holiday.gkp"), before.contents) << "the chosen file, in the user's folder";
     EXPECT_EQ(Contents(written), before.contents) << "the exported profile is the live one";
     EXPECT_TRUE(StateOf(live) == before) << "the live profile was rewritten";
-    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }, 5000));
+    EXPECT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == main_; }));
 }
 
 }  // namespace

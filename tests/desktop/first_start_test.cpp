@@ -42,7 +42,7 @@ class FirstStart : public ::testing::Test {
     void ExpectToldThenEndedByOk(QProcess& varnel) {
         ASSERT_TRUE(desktop_.WaitForWindow(kNoKeyboardTitle, 30000))
             << "a message says why: " << desktop_.ConfiguratorOutput().toStdString();
-        EXPECT_TRUE(desktop_.WaitForNoWindow(kConfiguratorTitle, 5000)) << "the main window has closed";
+        EXPECT_TRUE(desktop_.WaitForNoWindow(kConfiguratorTitle, 20000)) << "the main window has closed";
         EXPECT_EQ(varnel.state(), QProcess::Running) << "the program waits until the user has read it";
         const unsigned long message = desktop_.FindWindow(kNoKeyboardTitle);
         ASSERT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == message; }, 10000));

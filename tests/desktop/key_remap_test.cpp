@@ -59,7 +59,7 @@ class KeyRemap : public ::testing::Test {
     void OpenDialog(int position) {
         ClickKey(position);
         ASSERT_TRUE(desktop_.WaitForWindow(kDialogTitle, 10000)) << Output();
-        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000))
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }))
             << "the dialog takes the keyboard";
     }
 
@@ -70,7 +70,7 @@ class KeyRemap : public ::testing::Test {
     void EndDialog(int button) {
         ClickInDialog(button);
         ASSERT_TRUE(desktop_.WaitForNoWindow(kDialogTitle, 10000));
-        EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }, 5000))
+        EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }))
             << "the keyboard is free again once the dialog has ended";
     }
 
@@ -78,7 +78,7 @@ class KeyRemap : public ::testing::Test {
     void Mark() { mark_ = desktop_.ConfiguratorOutput().size(); }
     // Waits until the keys pressed since the mark reached the dialog: each writes one debug line.
     bool Captured(const QString& line) {
-        return test::WaitFor([&] { return desktop_.ConfiguratorOutput().indexOf(line, mark_) >= 0; }, 5000);
+        return test::WaitFor([&] { return desktop_.ConfiguratorOutput().indexOf(line, mark_) >= 0; });
     }
 
     void Remap(int position, const QStringList& keys, const QString& lastLine) {

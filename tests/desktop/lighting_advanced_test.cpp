@@ -48,11 +48,11 @@ class LightingAndAdvanced : public ::testing::Test {
     // Opens the menu of a page's button; the open menu holds the keyboard.
     void OpenMenu(const char* skin, int button) {
         ClickPage(skin, button);
-        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000))
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }))
             << "the menu takes the keyboard";
     }
     void ExpectMenuClosed() {
-        EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }, 5000))
+        EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }))
             << "the keyboard is free once the menu has closed";
     }
     // The middle of item `index` of the menu that opened below a page's button.

@@ -44,7 +44,7 @@ class MacroEventMenu : public ::testing::Test {
         const bool held = how == RightButton::HeldUntilTheMenuShows;
         ASSERT_TRUE(held ? desktop_.ButtonDownOn(kMacroManagerTitle, at, 3)
                          : desktop_.ClickOn(kMacroManagerTitle, at, 3));
-        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "no menu opened";
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); })) << "no menu opened";
         if (held) {
             ASSERT_TRUE(desktop_.ButtonUp(3));
         }
@@ -52,7 +52,7 @@ class MacroEventMenu : public ::testing::Test {
 
     void ChooseAndConfirm(const QStringList& keys) {
         ASSERT_TRUE(desktop_.Key(keys));
-        ASSERT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }, 5000))
+        ASSERT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }))
             << "the keys closed no menu";
         ASSERT_NO_FATAL_FAILURE(ClickInMacroManager(desktop_, kMacroOkButton));
         ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));

@@ -25,7 +25,7 @@ TEST(MonitorQuit, EndsTheConfiguratorWhileTheResetWarningIsOpen) {
     const unsigned long main = desktop.FindWindow("Kestrava");
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kResetButton)));
     ASSERT_TRUE(
-        test::WaitFor([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }, 5000))
+        test::WaitFor([&] { return desktop.ActiveWindow() != main && desktop.ActiveWindow() != 0; }))
         << "the reset warning opened";
     ASSERT_EQ(desktop.Run(DesktopSession::Bin("kestrava-msg"), {"post", "Kestrava", "18", "0", "0"}), 0);
 

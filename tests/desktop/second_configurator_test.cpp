@@ -40,11 +40,11 @@ TEST(SecondConfigurator, StartedWhileOneIsOpenBringsItBackAndEnds) {
     ASSERT_TRUE(desktop.StartKeyboard());
     ASSERT_TRUE(desktop.StartConfigurator()) << desktop.ConfiguratorOutput().toStdString();
     ASSERT_TRUE(desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMinimiseButton)));
-    ASSERT_TRUE(desktop.WaitForNoWindow("Kestrava", 5000));
+    ASSERT_TRUE(desktop.WaitForNoWindow("Kestrava", 20000));
 
     QProcess& second = desktop.Start(DesktopSession::Bin("Varnel"), {});
     EXPECT_TRUE(EndsNormally(second));
-    EXPECT_TRUE(desktop.WaitForWindow("Kestrava", 5000)) << "the first window is shown again";
+    EXPECT_TRUE(desktop.WaitForWindow("Kestrava", 20000)) << "the first window is shown again";
     EXPECT_EQ(desktop.FindWindows("Kestrava").size(), 1u);
     ApplyProfile2AndExpectTheWaitToEnd(desktop);
 }

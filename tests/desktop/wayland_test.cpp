@@ -94,7 +94,7 @@ class VarnelUnderSway {
         }
         // The monitor the configurator started.
         Post(kMonitorTitle, kWmQuit, 0, 0);
-        test::WaitFor([] { return !FindEndpoint(kMonitorTitle); }, 5000);
+        test::WaitFor([] { return !FindEndpoint(kMonitorTitle); });
     }
 
     std::string Output() { return AllOutput().toStdString(); }

@@ -88,16 +88,16 @@ TEST_P(DialogsUnderWindowManager, KeyAssignmentTakesAKeyAndOkStoresIt) {
     const QPoint keyA = DesktopSession::SkinButtonCenter(kPageSkin, kFirstKeyButton + kKeyA) + QPoint(1, 100);
     ASSERT_TRUE(desktop_.ClickOn(kConfiguratorTitle, keyA));
     ASSERT_TRUE(DialogOpens("key assignment"));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "the dialog takes the keyboard";
+    ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); })) << "the dialog takes the keyboard";
     ExpectBothIdle("key assignment dialog");
 
     const qsizetype mark = desktop_.ConfiguratorOutput().size();
     ASSERT_TRUE(desktop_.Key({"b"}));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop_.ConfiguratorOutput().indexOf("vkcode=42", mark) >= 0; }, 5000))
+    ASSERT_TRUE(test::WaitFor([&] { return desktop_.ConfiguratorOutput().indexOf("vkcode=42", mark) >= 0; }))
         << Output();
     ASSERT_TRUE(ClickInDialog(kKeyAssignSkin, 2));  // OK
     ASSERT_TRUE(DialogEnds("key assignment dialog"));
-    EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }, 5000)) << "the keyboard is free again";
+    EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); })) << "the keyboard is free again";
 
     ASSERT_TRUE(ClickMain(kApplyButton));
     ASSERT_TRUE(WaitForApply(desktop_));
@@ -190,7 +190,7 @@ TEST_F(WindowDragUnderOpenbox, AKeyCapturingDialogFollowsTheDragWithItsGripUnder
     const QPoint keyA = DesktopSession::SkinButtonCenter(kPageSkin, kFirstKeyButton + kKeyA) + QPoint(1, 100);
     ASSERT_TRUE(desktop_.ClickOn(kConfiguratorTitle, keyA));
     ASSERT_TRUE(desktop_.WaitForWindow("Key Assignment"));
-    ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }, 5000)) << "the dialog takes the keyboard";
+    ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); })) << "the dialog takes the keyboard";
     const unsigned long dialog = desktop_.FindWindow("Key Assignment");
     // Placed by the window manager, not by the program.
     const QPoint placed = desktop_.WindowGeometry(dialog).topLeft();
