@@ -22,6 +22,17 @@ bool KeyboardFreeForOthers() {
     return !test::KeyboardGrabbedByAnother(nullptr);
 }
 
+// A window mapped while the window manager is still starting can stay unmapped on a loaded
+// machine; it is shown again until it is on the screen.
+bool ShowUntilExposed(QWidget& window) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        window.show();
+        if (QTest::qWaitForWindowExposed(&window, 10000)) return true;
+        window.hide();
+    }
+    return false;
+}
+
 class KeyCaptureOnX11 : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -29,8 +40,7 @@ class KeyCaptureOnX11 : public ::testing::Test {
         if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "needs an X display";
         window_ = new QWidget;
         window_->resize(200, 100);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 30000));
+        ASSERT_TRUE(ShowUntilExposed(*window_));
         capture_ = new KeyCapture(window_);
     }
     void TearDown() override { delete window_; }
