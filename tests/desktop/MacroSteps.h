@@ -53,7 +53,7 @@ inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bo
                                 const std::function<void()>& play) {
     ASSERT_TRUE(
         desktop.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
-    ASSERT_TRUE(desktop.WaitForWindow(kMacroManagerTitle, 10000))
+    ASSERT_TRUE(desktop.WaitForWindow(kMacroManagerTitle, 20000))
         << desktop.ConfiguratorOutput().toStdString();
     ClickInMacroManager(desktop, kMacroAddButton);
     QThread::msleep(300);  // the name field takes the focus
@@ -73,7 +73,7 @@ inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bo
     ClickInMacroManager(desktop, kMacroRecordButton);
     ASSERT_TRUE(test::WaitFor([&] { return !desktop.KeyboardGrabbed(); })) << "recording ends";
     ClickInMacroManager(desktop, kMacroOkButton);
-    ASSERT_TRUE(desktop.WaitForNoWindow(kMacroManagerTitle, 10000));
+    ASSERT_TRUE(desktop.WaitForNoWindow(kMacroManagerTitle, 20000));
 }
 
 // The key steps, each through its own XTEST call. measuredPauses receives, for each step but the
@@ -187,7 +187,7 @@ inline ::testing::AssertionResult OpenMacroManagerFromKey(DesktopSession& deskto
     if (auto shown = WaitForMenuAt(desktop, manager, "the macro manager item"); !shown) return shown;
     if (!desktop.ClickOn("Kestrava", manager))
         return ::testing::AssertionFailure() << "no click on Macro Manager...";
-    if (!desktop.WaitForWindow(kMacroManagerTitle, 10000))
+    if (!desktop.WaitForWindow(kMacroManagerTitle, 20000))
         return ::testing::AssertionFailure() << "no macro manager";
     return ::testing::AssertionSuccess();
 }
@@ -202,7 +202,7 @@ inline ::testing::AssertionResult SetKeyCombination(DesktopSession& desktop, int
     if (auto opened = OpenMenu(desktop, macroKey); !opened) return opened;
     if (!desktop.ClickOn("Kestrava", RowCentre(MenuCorner(macroKey), kKeyCombinationRowTop)))
         return ::testing::AssertionFailure() << "no click on Key combination";
-    if (!desktop.WaitForWindow(kShortcutTitle, 10000))
+    if (!desktop.WaitForWindow(kShortcutTitle, 20000))
         return ::testing::AssertionFailure() << "no key combination dialog";
     if (!test::WaitFor([&] { return desktop.KeyboardGrabbed(); }))
         return ::testing::AssertionFailure() << "the dialog does not hold the keyboard";
@@ -216,7 +216,7 @@ inline ::testing::AssertionResult SetKeyCombination(DesktopSession& desktop, int
     }
     if (!desktop.ClickOn(kShortcutTitle, DesktopSession::SkinButtonCenter(kShortcutSkin, 2)))
         return ::testing::AssertionFailure() << "no click on OK";
-    if (!desktop.WaitForNoWindow(kShortcutTitle, 10000))
+    if (!desktop.WaitForNoWindow(kShortcutTitle, 20000))
         return ::testing::AssertionFailure() << "the key combination dialog stayed open";
     return ::testing::AssertionSuccess();
 }

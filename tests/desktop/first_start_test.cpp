@@ -45,7 +45,7 @@ class FirstStart : public ::testing::Test {
         EXPECT_TRUE(desktop_.WaitForNoWindow(kConfiguratorTitle, 20000)) << "the main window has closed";
         EXPECT_EQ(varnel.state(), QProcess::Running) << "the program waits until the user has read it";
         const unsigned long message = desktop_.FindWindow(kNoKeyboardTitle);
-        ASSERT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == message; }, 10000));
+        ASSERT_TRUE(test::WaitFor([&] { return desktop_.ActiveWindow() == message; }));
         ASSERT_TRUE(desktop_.Key({"Return"}));  // its OK button has the focus
         EXPECT_TRUE(varnel.waitForFinished(10000));
         EXPECT_EQ(desktop_.FindWindow(kNoKeyboardTitle), 0u);

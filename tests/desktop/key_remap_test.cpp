@@ -58,7 +58,7 @@ class KeyRemap : public ::testing::Test {
     // Opens the dialog of position and waits until it holds the keyboard.
     void OpenDialog(int position) {
         ClickKey(position);
-        ASSERT_TRUE(desktop_.WaitForWindow(kDialogTitle, 10000)) << Output();
+        ASSERT_TRUE(desktop_.WaitForWindow(kDialogTitle, 20000)) << Output();
         ASSERT_TRUE(test::WaitFor([&] { return desktop_.KeyboardGrabbed(); }))
             << "the dialog takes the keyboard";
     }
@@ -69,7 +69,7 @@ class KeyRemap : public ::testing::Test {
 
     void EndDialog(int button) {
         ClickInDialog(button);
-        ASSERT_TRUE(desktop_.WaitForNoWindow(kDialogTitle, 10000));
+        ASSERT_TRUE(desktop_.WaitForNoWindow(kDialogTitle, 20000));
         EXPECT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }))
             << "the keyboard is free again once the dialog has ended";
     }

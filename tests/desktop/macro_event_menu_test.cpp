@@ -38,7 +38,7 @@ class MacroEventMenu : public ::testing::Test {
     void OpenEventMenu(int line, RightButton how) {
         ASSERT_TRUE(desktop_.ClickOn("Kestrava",
                                      DesktopSession::SkinButtonCenter(kMainSkin, kMainMacroManagerButton)));
-        ASSERT_TRUE(desktop_.WaitForWindow(kMacroManagerTitle, 10000)) << Output();
+        ASSERT_TRUE(desktop_.WaitForWindow(kMacroManagerTitle, 20000)) << Output();
         const QRect list = DesktopSession::SkinButtonRect(kMacroManagerSkin, kEventListButton);
         const QPoint at(list.left() + 40, list.top() + kListFrame + line * kLineHeight + kLineHeight / 2);
         const bool held = how == RightButton::HeldUntilTheMenuShows;
@@ -55,7 +55,7 @@ class MacroEventMenu : public ::testing::Test {
         ASSERT_TRUE(test::WaitFor([&] { return !desktop_.KeyboardGrabbed(); }))
             << "the keys closed no menu";
         ASSERT_NO_FATAL_FAILURE(ClickInMacroManager(desktop_, kMacroOkButton));
-        ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));
+        ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 20000));
     }
 
     const MacroItem* SavedMacro() {

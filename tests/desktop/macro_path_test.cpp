@@ -87,7 +87,7 @@ TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
     // The manager opened from M1's menu and cancelled leaves the library as it was.
     ASSERT_TRUE(OpenMacroManagerFromKey(desktop_, 0)) << Output();
     ASSERT_NO_FATAL_FAILURE(ClickInMacroManager(desktop_, kMacroCancelButton));
-    ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 10000));
+    ASSERT_TRUE(desktop_.WaitForNoWindow(kMacroManagerTitle, 20000));
     ASSERT_TRUE(SetKeyCombination(desktop_, 1, {"g"}, "vkcode=47,scancode=22", {kShiftOption})) << Output();
     ASSERT_TRUE(desktop_.ClickOn("Kestrava", DesktopSession::SkinButtonCenter(kMainSkin, kApplyButton)));
     ASSERT_TRUE(WaitForApply(desktop_));

@@ -29,7 +29,7 @@ TEST(TrayIcon, OneClickOpensTheConfigurator) {
     const QString size = QString::number(kTrayPixels);
     desktop.Start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", size,
                              "--heighttype", "pixel", "--height", size, "--expand", "false"});
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.FindWindow("panel") != 0; }, 10000))
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.FindWindow("panel") != 0; }))
         << "trayer does not run";
     const unsigned long tray = desktop.FindWindow("panel");
     const QPoint icon(kTrayPixels / 2, kTrayPixels / 2);
