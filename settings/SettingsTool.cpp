@@ -1,7 +1,6 @@
 #include "settings/SettingsTool.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "settings/IniFile.h"

@@ -1,6 +1,5 @@
 #include "configurator/shell/ProfileFileName.h"
 
-#include <iterator>
 #include <system_error>
 
 #include "settings/IniFile.h"
@@ -31,7 +30,7 @@ std::u16string PlainFileName(std::u16string name) {
 }  // namespace
 
 std::string ProfileFileStem(const ProfileBlock& profile, int index, const std::string& buttonCaption) {
-    const std::u16string own = PlainFileName(std::u16string(FieldText(profile.ProFileName, std::size(profile.ProFileName))));
+    const std::u16string own = PlainFileName(std::u16string(FieldText(profile.ProFileName)));
     if (!own.empty() && !IsDefaultName(own, index)) return Utf16ToUtf8(own);
     const std::u16string caption = PlainFileName(Utf8ToUtf16(buttonCaption));
     return caption.empty() ? "Profile " + std::to_string(index + 1) : Utf16ToUtf8(caption);
