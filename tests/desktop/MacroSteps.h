@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/desktop/VarnelDesktop.h"
@@ -76,24 +77,33 @@ inline void RecordMacroPlayedBy(DesktopSession& desktop, const QString& name, bo
     ASSERT_TRUE(desktop.WaitForNoWindow(kMacroManagerTitle, 20000));
 }
 
+// How long the pause between two key steps can have been: each XTEST call reaches the X server
+// somewhere between its start and its end, and a loaded machine stretches those calls.
+struct PauseWindow {
+    qint64 shortest = 0;
+    qint64 longest = 0;
+};
+
 // The key steps, each through its own XTEST call. measuredPauses receives, for each step but the
-// last, the time between it and the next as the test saw it (ms).
+// last, the window of the time between it and the next as the test saw it (ms).
 inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recordDelays,
                         const std::vector<MacroKeyStep>& steps,
-                        std::vector<qint64>* measuredPauses = nullptr) {
+                        std::vector<PauseWindow>* measuredPauses = nullptr) {
     RecordMacroPlayedBy(desktop, name, recordDelays, static_cast<int>(steps.size()), [&] {
         QElapsedTimer clock;
         clock.start();
-        std::vector<qint64> stepTimes;
+        std::vector<std::pair<qint64, qint64>> stepTimes;  // start and end of each call
         for (const MacroKeyStep& step : steps) {
+            const qint64 start = clock.elapsed();
             ASSERT_TRUE(step.down ? desktop.KeyDown(step.key) : desktop.KeyUp(step.key));
-            stepTimes.push_back(clock.elapsed());
+            stepTimes.emplace_back(start, clock.elapsed());
             if (step.pauseAfterMs > 0) QThread::msleep(static_cast<unsigned long>(step.pauseAfterMs));
         }
         if (measuredPauses) {
             measuredPauses->clear();
             for (std::size_t i = 1; i < stepTimes.size(); ++i)
-                measuredPauses->push_back(stepTimes[i] - stepTimes[i - 1]);
+                measuredPauses->push_back(
+                    {stepTimes[i].first - stepTimes[i - 1].second, stepTimes[i].second - stepTimes[i - 1].first});
         }
     });
 }

@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cstdlib>
+#include <string>
 #include <memory>
 
 #include "settings/KeyboardDelay.h"
@@ -42,21 +42,27 @@ class MacroPath : public ::testing::Test {
         return nullptr;
     }
 
-    // The recorded keys, with delays within the tolerance of the pauses and 0 on the last.
-    void ExpectRecorded(const MacroEvent* events, int count, const std::vector<qint64>& pauses) {
+    // The recorded keys, each delay within the window its pause can have had, and 0 on the last.
+    void ExpectRecorded(const MacroEvent* events, int count, const std::vector<PauseWindow>& pauses) {
         ASSERT_EQ(count, 4);
         for (int i = 0; i < count; ++i) {
             EXPECT_EQ(events[i].Code, kKeys[i].Code) << i;
             EXPECT_EQ(events[i].Action, kKeys[i].Action) << i;
             if (i + 1 < count) {
-                EXPECT_LE(std::abs(events[i].Delay - pauses[static_cast<std::size_t>(i)]), kToleranceMs)
-                    << "event " << i << ": stored " << events[i].Delay << " ms, paused "
-                    << pauses[static_cast<std::size_t>(i)];
+                const PauseWindow& paused = pauses[static_cast<std::size_t>(i)];
+                const std::string shown = std::to_string(i) + ": " + Shown(events[i], paused);
+                EXPECT_GE(events[i].Delay, paused.shortest - kToleranceMs) << shown;
+                EXPECT_LE(events[i].Delay, paused.longest + kToleranceMs) << shown;
             }
         }
         EXPECT_GE(events[0].Delay, 200);
         EXPECT_GE(events[1].Delay, 300);
         EXPECT_EQ(events[3].Delay, 0) << "the last event has no delay";
+    }
+
+    static std::string Shown(const MacroEvent& event, const PauseWindow& paused) {
+        return "stored " + std::to_string(event.Delay) + " ms, paused " + std::to_string(paused.shortest) +
+               " to " + std::to_string(paused.longest);
     }
 
     std::string Output() { return desktop_.ConfiguratorOutput().toStdString(); }
@@ -66,21 +72,16 @@ class MacroPath : public ::testing::Test {
 };
 
 TEST_F(MacroPath, RecordedMacroAndKeyCombinationReachTheFilesAndTheKeyboard) {
-    std::vector<qint64> pauses;
+    std::vector<PauseWindow> pauses;
     ASSERT_NO_FATAL_FAILURE(
         RecordMacro(desktop_, "Fire", true,
                     {{"a", true, 200}, {"a", false, 300}, {"b", true, 100}, {"b", false, 0}}, &pauses));
     const MacroItem* fire = SavedMacro(u"Fire");
     ASSERT_NE(fire, nullptr) << "sequence.dat holds Fire";
     ASSERT_NO_FATAL_FAILURE(ExpectRecorded(fire->ItemEvents, fire->ItemEventCount, pauses));
-    RecordProperty("stored_vs_paused_ms", QStringLiteral("%1/%2 %3/%4 %5/%6")
-                                              .arg(fire->ItemEvents[0].Delay)
-                                              .arg(pauses[0])
-                                              .arg(fire->ItemEvents[1].Delay)
-                                              .arg(pauses[1])
-                                              .arg(fire->ItemEvents[2].Delay)
-                                              .arg(pauses[2])
-                                              .toStdString());
+    std::string stored;
+    for (std::size_t i = 0; i < pauses.size(); ++i) stored += Shown(fire->ItemEvents[i], pauses[i]) + "; ";
+    RecordProperty("stored_vs_paused_ms", stored);
 
     ASSERT_TRUE(ShowMacroKeysPage(desktop_));
     ASSERT_TRUE(BindMacroToKey(desktop_, 0, 0)) << Output();

@@ -253,7 +253,13 @@ TEST_F(OstrumMonitor, QuitInTheMiddleOfABatchEndsThere) {
     ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
     ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
     ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
-    for (int i = 0; i < 49; ++i) ASSERT_EQ(PostToMonitor("1224", "2", QString::number(i % 3)), 0) << i;
+    for (int i = 0; i < 49; ++i) {
+        // The monitor may finish the apply, quit and be gone before the batch is all posted.
+        if (PostToMonitor("1224", "2", QString::number(i % 3)) != 0) {
+            ASSERT_TRUE(monitor_->waitForFinished(20000)) << i << ": a post failed while the monitor ran";
+            break;
+        }
+    }
     ASSERT_TRUE(monitor_->waitForFinished(60000));
     EXPECT_EQ(monitor_->exitCode(), 0);
     QString out;
