@@ -253,14 +253,18 @@ TEST_F(OstrumMonitor, QuitInTheMiddleOfABatchEndsThere) {
     ASSERT_TRUE(WaitFor([&] { return KeyboardState().value("report_count").toInt() > 20; }));
     ASSERT_EQ(PostToMonitor("1224", "2", "3"), 0);
     ASSERT_EQ(PostToMonitor("18", "0", "0"), 0);
+    // waitForFinished says false for a process it already saw end.
+    const auto monitorEnds = [&](int ms) {
+        return monitor_->state() == QProcess::NotRunning || monitor_->waitForFinished(ms);
+    };
     for (int i = 0; i < 49; ++i) {
         // The monitor may finish the apply, quit and be gone before the batch is all posted.
         if (PostToMonitor("1224", "2", QString::number(i % 3)) != 0) {
-            ASSERT_TRUE(monitor_->waitForFinished(20000)) << i << ": a post failed while the monitor ran";
+            ASSERT_TRUE(monitorEnds(20000)) << i << ": a post failed while the monitor ran";
             break;
         }
     }
-    ASSERT_TRUE(monitor_->waitForFinished(60000));
+    ASSERT_TRUE(monitorEnds(60000));
     EXPECT_EQ(monitor_->exitCode(), 0);
     QString out;
     ASSERT_EQ(Sim({"state", "--json"}, &out), 0);
