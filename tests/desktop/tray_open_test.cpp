@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <string>
 
 #include "platform/Messenger.h"
 #include "protocol/ProgramMessages.h"
@@ -27,10 +30,16 @@ TEST(TrayIcon, OneClickOpensTheConfigurator) {
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(desktop.StartKeyboard());
     const QString size = QString::number(kTrayPixels);
-    desktop.Start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", size,
-                             "--heighttype", "pixel", "--height", size, "--expand", "false"});
-    ASSERT_TRUE(test::WaitFor([&] { return desktop.FindWindow("panel") != 0; }))
-        << "trayer does not run";
+    QProcess& trayer = desktop.Start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width",
+                                                size, "--heighttype", "pixel", "--height", size, "--expand", "false"});
+    ASSERT_TRUE(test::WaitFor([&] { return desktop.FindWindow("panel") != 0; })) << [&] {
+        QString panels;  // mapped or not
+        desktop.Run("xdotool", {"search", "--name", "^panel$"}, &panels);
+        return "trayer's panel is not shown; trayer " +
+               std::string(trayer.state() == QProcess::Running ? "runs" : "ended") +
+               ", said: " + trayer.readAllStandardError().toStdString() + "; windows named panel: " +
+               panels.toStdString();
+    }();
     const unsigned long tray = desktop.FindWindow("panel");
     const QPoint icon(kTrayPixels / 2, kTrayPixels / 2);
     desktop.Start(DesktopSession::Bin("Ostrum"), {});

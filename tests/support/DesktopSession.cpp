@@ -19,6 +19,7 @@
 #include "protocol/ProgramMessages.h"
 #include "tests/support/KeyboardProbe.h"
 #include "tests/support/Wait.h"
+#include "tests/support/WindowManagerProbe.h"
 
 namespace kestrava::testing {
 
@@ -165,6 +166,10 @@ QString DesktopSession::Start(WindowManager wm) {
             },
             15000);
         if (!up) return wmProgram + QStringLiteral(" did not start");
+        // Announced is not yet managing: openbox starting beside a loaded compile has left the first
+        // window mapped after its announcement unshown. The test's windows come after one it showed;
+        // if it shows none, the test's own waits say so.
+        test::WindowManagerShowsWindows(display_.toLocal8Bit().constData(), 15000);
     }
     return {};
 }
