@@ -37,8 +37,11 @@ VirtualHidServer::~VirtualHidServer() {
 }
 
 bool VirtualHidServer::Listen(const std::string& path, std::string* error) {
+    // The socket listens under another name first and then takes its own: a client that finds the
+    // path connects, where between bind and listen it would be refused.
+    const std::string pending = path + ".new";
     sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof(addr.sun_path)) {
+    if (path.empty() || pending.size() >= sizeof(addr.sun_path)) {
         *error = "unusable socket path: " + path;
         return false;
     }
@@ -52,23 +55,26 @@ bool VirtualHidServer::Listen(const std::string& path, std::string* error) {
             *error = "another kestrava-sim already serves " + path;
             return false;
         }
-        unlink(path.c_str());
     }
+    if (lstat(pending.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) unlink(pending.c_str());  // left by a crash
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(addr.sun_path, pending.c_str(), pending.size() + 1);
     listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd_ < 0 || bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        *error = "cannot bind " + path + ": " + std::strerror(errno);
+        *error = "cannot bind " + pending + ": " + std::strerror(errno);
         if (listenFd_ >= 0) close(listenFd_);
         listenFd_ = -1;
         return false;
     }
-    path_ = path;
-    chmod(path.c_str(), 0600);
-    if (listen(listenFd_, 16) != 0) {
+    chmod(pending.c_str(), 0600);
+    if (listen(listenFd_, 16) != 0 || rename(pending.c_str(), path.c_str()) != 0) {
         *error = "cannot listen on " + path + ": " + std::strerror(errno);
+        close(listenFd_);
+        listenFd_ = -1;
+        unlink(pending.c_str());
         return false;
     }
+    path_ = path;
     return true;
 }
 
