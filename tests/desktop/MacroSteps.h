@@ -102,8 +102,8 @@ inline void RecordMacro(DesktopSession& desktop, const QString& name, bool recor
         if (measuredPauses) {
             measuredPauses->clear();
             for (std::size_t i = 1; i < stepTimes.size(); ++i)
-                measuredPauses->push_back(
-                    {stepTimes[i].first - stepTimes[i - 1].second, stepTimes[i].second - stepTimes[i - 1].first});
+                measuredPauses->push_back({stepTimes[i].first - stepTimes[i - 1].second,
+                                           stepTimes[i].second - stepTimes[i - 1].first});
         }
     });
 }

@@ -30,8 +30,9 @@ TEST(TrayIcon, OneClickOpensTheConfigurator) {
     if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
     ASSERT_TRUE(desktop.StartKeyboard());
     const QString size = QString::number(kTrayPixels);
-    QProcess& trayer = desktop.Start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width",
-                                                size, "--heighttype", "pixel", "--height", size, "--expand", "false"});
+    QProcess& trayer =
+        desktop.Start("trayer", {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", size,
+                                 "--heighttype", "pixel", "--height", size, "--expand", "false"});
     ASSERT_TRUE(test::WaitFor([&] { return desktop.FindWindow("panel") != 0; })) << [&] {
         QString panels;  // mapped or not
         desktop.Run("xdotool", {"search", "--name", "^panel$"}, &panels);
